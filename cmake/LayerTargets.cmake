@@ -1,0 +1,107 @@
+# Helpers that every folder uses to declare its targets, so that the rules
+# (visibility, export check, test registration) live in one place.
+
+# A static module of the platform layer, or any internal static library.
+#   layer_add_module(NAME SOURCES ... [LIBS ...] [PKG ...])
+# PKG names pkg-config modules; their include paths and libraries become part
+# of the module's public interface.
+function(layer_add_module name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PKG" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(A_PKG)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(${name}_deps REQUIRED IMPORTED_TARGET ${A_PKG})
+    target_link_libraries(${name} PUBLIC PkgConfig::${name}_deps)
+  endif()
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+endfunction()
+
+# A JNI library. Exports are the JNI entry points and whatever the library marks
+# with LAYER_EXPORT; the expected set is the union of every exports.txt below
+# the library's folder, and a test compares it with what the library exports.
+#   layer_add_jni_library(NAME SOURCES ... [LIBS ...])
+function(layer_add_jni_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${JNI_INCLUDE_DIRS})
+  target_link_libraries(${name} PRIVATE layer_jni layer_jni_headers ${A_LIBS})
+  # No symbol of a library linked in statically may leave this one; undefined
+  # symbols are a link error, not a surprise at System.loadLibrary time.
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined -Wl,-z,defs)
+  add_dependencies(${name} layer_java)
+  if(LAYER_TESTS)
+    file(GLOB_RECURSE export_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/exports.txt)
+    add_test(NAME exports.${name}
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/exports/check-exports $<TARGET_FILE:${name}> ${export_lists})
+  endif()
+endfunction()
+
+# A GoogleTest executable beside the code it tests.
+#   layer_add_unit_test(NAME SOURCES ... [LIBS ...])
+function(layer_add_unit_test name)
+  if(NOT LAYER_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/unit)
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "LAYER_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# A JUnit test class that needs something around its JVM (a private bus, a
+# stand-in program on the PATH, environment variables). Classes not declared
+# this way run with the plain runner.
+#   layer_add_java_test(CLASS com.x.FooTest [WRAPPER cmd ...] [ENVIRONMENT K=V ...] [TIMEOUT s])
+# WRAPPER is run with the runner's command line appended.
+function(layer_add_java_test)
+  if(NOT LAYER_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "CLASS;TIMEOUT" "WRAPPER;ENVIRONMENT" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY LAYER_SPECIAL_JAVA_TESTS ${A_CLASS})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  add_test(NAME java.${A_CLASS}
+           COMMAND ${A_WRAPPER} ${CMAKE_SOURCE_DIR}/java/run-junit ${LAYER_OUT} ${A_CLASS})
+  set_tests_properties(java.${A_CLASS} PROPERTIES TIMEOUT ${A_TIMEOUT}
+                       ENVIRONMENT "LAYER_SOURCE_DIR=${CMAKE_SOURCE_DIR};LAYER_SANITIZE=${LAYER_SANITIZE};${A_ENVIRONMENT}")
+endfunction()
+
+# JNI code of one deliverable, compiled once as objects that a
+# layer_add_jni_library links in whole (a static archive would drop the entry
+# points, which nothing inside the library references).
+#   layer_add_jni_objects(NAME SOURCES ... [LIBS ...])
+function(layer_add_jni_objects name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${JNI_INCLUDE_DIRS})
+  target_link_libraries(${name} PUBLIC layer_jni layer_jni_headers ${A_LIBS})
+endfunction()
+
+# A JNI library assembled from the folders below the current one: each folder
+# with a CMakeLists.txt declares the object library <library>_<folder> with
+# layer_add_jni_objects, and all of them are linked into the one library.
+#   layer_add_jni_library_from_parts(NAME)
+function(layer_add_jni_library_from_parts name)
+  file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT dirs)
+  set(parts)
+  foreach(d ${dirs})
+    if(EXISTS ${d}/CMakeLists.txt)
+      get_filename_component(part ${d} NAME)
+      add_subdirectory(${d})
+      list(APPEND parts ${name}_${part})
+    endif()
+  endforeach()
+  if(NOT parts)
+    return()  # nothing built yet for this library
+  endif()
+  layer_add_jni_library(${name} SOURCES ${CMAKE_SOURCE_DIR}/common/library.cpp LIBS ${parts})
+endfunction()
