@@ -1,9 +1,6 @@
-// UTF-16 <-> UTF-8 conversion for text that crosses the JNI boundary. Java
-// strings are UTF-16 and may hold unpaired surrogates; those become U+FFFD in
-// UTF-8, and invalid UTF-8 becomes U+FFFD in UTF-16, so no input is lost silently
-// into undefined bytes.
+// Java strings as UTF-8 and back (conversion rules in common/unicode/utf.h).
 //
-//   std::string path = layer::jni::toUtf8(chars.view());
+//   std::string path = layer::jni::stringToUtf8(env, jpath);
 #pragma once
 
 #include <jni.h>
@@ -13,10 +10,7 @@
 
 namespace layer::jni {
 
-std::string toUtf8(std::u16string_view units);
-std::u16string toUtf16(std::string_view utf8);
-
-// Convenience over GetStringChars: the UTF-8 form of a Java string ("" for null).
+// The UTF-8 form of a Java string ("" for null).
 std::string stringToUtf8(JNIEnv* env, jstring string);
 // A new Java string from UTF-8 text; null with an OutOfMemoryError pending on failure.
 jstring newStringFromUtf8(JNIEnv* env, std::string_view utf8);

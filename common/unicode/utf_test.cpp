@@ -1,17 +1,17 @@
-#include "common/jni/utf16.h"
+#include "common/unicode/utf.h"
 
 #include <gtest/gtest.h>
 
-namespace layer::jni {
+namespace layer::unicode {
 namespace {
 
-TEST(Utf16, RoundTripsEveryPlane) {
+TEST(Utf, RoundTripsEveryPlane) {
   const std::u16string text = u"a\u00e9\u4e2d\U0001F3B5z";
-  EXPECT_EQ(toUtf8(text), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x8E\xB5z");
-  EXPECT_EQ(toUtf16(toUtf8(text)), text);
+  EXPECT_EQ(utf16ToUtf8(text), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x8E\xB5z");
+  EXPECT_EQ(utf8ToUtf16(utf16ToUtf8(text)), text);
 }
 
-TEST(Utf16, BrokenInputBecomesReplacementCharacters) {
+TEST(Utf, BrokenInputBecomesReplacementCharacters) {
   struct Case {
     const char* name;
     std::string utf8;
@@ -25,11 +25,11 @@ TEST(Utf16, BrokenInputBecomesReplacementCharacters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(toUtf16(c.utf8), c.expected);
+    EXPECT_EQ(utf8ToUtf16(c.utf8), c.expected);
   }
   const char16_t lone[] = {u'x', 0xD800, u'y'};
-  EXPECT_EQ(toUtf8(std::u16string_view(lone, 3)), "x\xEF\xBF\xBDy");
+  EXPECT_EQ(utf16ToUtf8(std::u16string_view(lone, 3)), "x\xEF\xBF\xBDy");
 }
 
 }  // namespace
-}  // namespace layer::jni
+}  // namespace layer::unicode
