@@ -1,0 +1,57 @@
+package com.brindlex.examples.analyser;
+
+import java.awt.image.BufferedImage;
+import java.io.File;
+import java.io.IOException;
+import java.util.List;
+import javax.imageio.ImageIO;
+
+/** Writes short-time spectra as a PNG: time left to right, frequency upwards, level as colour. */
+final class SpectrogramImage {
+    private static final int MAX_WIDTH = 1600;
+    private static final int HEIGHT = 512;
+    private static final double RANGE_DB = 100;
+
+    private SpectrogramImage() {}
+
+    static void write(List<float[]> columns, File file) throws IOException {
+        int width = Math.max(1, Math.min(MAX_WIDTH, columns.size()));
+        BufferedImage image = new BufferedImage(width, HEIGHT, BufferedImage.TYPE_INT_RGB);
+        float loudest = 1e-12f;
+        for (float[] column : columns) {
+            for (float v : column) {
+                loudest = Math.max(loudest, v);
+            }
+        }
+        for (int x = 0; x < width && !columns.isEmpty(); x++) {
+            // Several frames per pixel column when the signal is long: keep their maximum.
+            int first = (int) ((long) x * columns.size() / width);
+            int last = Math.max(first + 1, (int) ((long) (x + 1) * columns.size() / width));
+            int bins = columns.get(0).length;
+            for (int y = 0; y < HEIGHT; y++) {
+                int lo = y * bins / HEIGHT;
+                int hi = Math.max(lo + 1, (y + 1) * bins / HEIGHT);
+                float level = 0;
+                for (int f = first; f < last; f++) {
+                    float[] column = columns.get(f);
+                    for (int k = lo; k < hi; k++) {
+                        level = Math.max(level, column[k]);
+                    }
+                }
+                double db = 20 * Math.log10(Math.max(level, 1e-12f) / loudest);
+                image.setRGB(x, HEIGHT - 1 - y, colour(Math.max(0, 1 + db / RANGE_DB)));
+            }
+        }
+        if (!ImageIO.write(image, "png", file)) {
+            throw new IOException("No PNG writer available");
+        }
+    }
+
+    /** Dark blue through red to yellow-white for t from 0 to 1. */
+    private static int colour(double t) {
+        int r = (int) (255 * Math.min(1, Math.max(0, 3 * t - 1)));
+        int g = (int) (255 * Math.min(1, Math.max(0, 3 * t - 2)));
+        int b = (int) (255 * Math.min(1, Math.max(0, t < 0.33 ? 3 * t : 2 - 3 * t)) * 0.8 + 30 * (1 - t));
+        return (Math.min(255, r) << 16) | (Math.min(255, g) << 8) | Math.min(255, Math.max(0, b));
+    }
+}
