@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+
+#include "platform/foundation/testing/temporary_directory.h"
 
 namespace fs = std::filesystem;
 using layer::foundation::Bundle;
@@ -16,19 +17,13 @@ namespace {
 class BundleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bundle test \xC3\xA9-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    app_ = root_ / "My App.app";
     fs::create_directories(app_ / "Contents/MacOS");
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(variable);
   }
-  void TearDown() override { fs::remove_all(root_); }
-  void write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  fs::path root_, app_;
+  void write(const fs::path& path, const std::string& text) { temporary_.write(path.lexically_relative(root_), text); }
+  layer::testing::TemporaryDirectory temporary_{"bundle test \xC3\xA9"};
+  fs::path root_ = temporary_.path();
+  fs::path app_ = root_ / "My App.app";
 };
 
 TEST_F(BundleTest, IsTheFolderAboveContentsMacOS) {

@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+
+#include "platform/foundation/testing/temporary_directory.h"
 
 namespace fs = std::filesystem;
 using layer::foundation::FileManager;
@@ -14,14 +15,9 @@ namespace {
 
 class FileManagerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/file-manager-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  fs::path root_;
+  void write(const fs::path& path, const std::string& text) { temporary_.write(path.lexically_relative(root_), text); }
+  layer::testing::TemporaryDirectory temporary_{"file-manager"};
+  fs::path root_ = temporary_.path();
   const FileManager& files_ = FileManager::defaultManager();
 };
 
