@@ -168,6 +168,10 @@ std::optional<StringsTable> fromPropertyList(std::string_view bytes) {
 
 std::optional<StringsTable> parseStringsTable(std::string_view bytes) {
   if (looksLikePropertyList(bytes)) return fromPropertyList(bytes);
+  return parseStringsText(bytes);
+}
+
+std::optional<StringsTable> parseStringsText(std::string_view bytes) {
   std::optional<std::u16string> text = decodeText(bytes);
   if (!text) return std::nullopt;
   return TextParser(std::move(*text)).parse();
