@@ -27,6 +27,41 @@ struct Avx2Ops {
   static V mulSub(V a, V b, V c) { return _mm256_fmsub_ps(a, b, c); }
   static V neg(V a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
   static V reverse(V a) { return _mm256_permutevar8x32_ps(a, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
+  static void transposeSquare(V* x) {
+    transpose4InHalves(x[0], x[1], x[2], x[3]);
+    transpose4InHalves(x[4], x[5], x[6], x[7]);
+    for (int p = 0; p < 4; ++p) {
+      const V low = _mm256_permute2f128_ps(x[p], x[p + 4], 0x20), high = _mm256_permute2f128_ps(x[p], x[p + 4], 0x31);
+      x[p] = low, x[p + 4] = high;
+    }
+  }
+
+  // The stages over blocks of 16 and of 4 points in one pass, two blocks of 16
+  // at a time: after the first butterfly each 128-bit half is one block of four,
+  // which the transposition turns into one position per vector.
+  static constexpr bool kHasLastTwo = true;
+  static void radix4LastTwo(float* re, float* im, size_t begin, size_t end, const float* tw) {
+    const size_t s = stageStride(4);
+    const auto half = [](const float* p) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(p)); };
+    const V w1r = half(tw), w1i = half(tw + s), w2r = half(tw + 2 * s), w2i = half(tw + 3 * s);
+    const V w3r = half(tw + 4 * s), w3i = half(tw + 5 * s);
+    for (size_t b = begin; b < end; b += 32) {
+      Quad<Avx2Ops> a;
+      gatherQuarters(re + b, a.r);
+      gatherQuarters(im + b, a.i);
+      Quad<Avx2Ops> y = butterfly4<Avx2Ops>(a);
+      multiplyBy<Avx2Ops>(y.r[1], y.i[1], w2r, w2i);
+      multiplyBy<Avx2Ops>(y.r[2], y.i[2], w1r, w1i);
+      multiplyBy<Avx2Ops>(y.r[3], y.i[3], w3r, w3i);
+      transpose4InHalves(y.r[0], y.r[1], y.r[2], y.r[3]);
+      transpose4InHalves(y.i[0], y.i[1], y.i[2], y.i[3]);
+      Quad<Avx2Ops> z = butterfly4<Avx2Ops>(y);
+      transpose4InHalves(z.r[0], z.r[1], z.r[2], z.r[3]);
+      transpose4InHalves(z.i[0], z.i[1], z.i[2], z.i[3]);
+      scatterQuarters(re + b, z.r);
+      scatterQuarters(im + b, z.i);
+    }
+  }
 
   static void radix4Small(float* re, float* im, size_t begin, size_t end, size_t q, const float* tw) {
     if (q == 4) {

@@ -8,7 +8,9 @@
 // A vector interface `Ops` provides:
 //   V, W (floats per vector), load/store (unaligned), add, sub, mul,
 //   mulAdd(a, b, c) = a*b + c, mulSub(a, b, c) = a*b - c, neg, reverse (lanes
-//   in reverse order), and radix4Small(re, im, begin, end, q, twiddles) for the
+//   in reverse order), transposeSquare (W vectors as a W x W matrix),
+//   kHasLastTwo and radix4LastTwo (the stages over 16 and 4 points in one pass,
+//   if it has them), and radix4Small(re, im, begin, end, q, twiddles) for the
 //   radix-4 stages whose quarter q is shorter than a vector.
 #pragma once
 
@@ -31,6 +33,9 @@ struct ScalarOps {
   static V mulSub(V a, V b, V c) { return a * b - c; }
   static V neg(V a) { return -a; }
   static V reverse(V a) { return a; }
+  static void transposeSquare(V*) {}
+  static constexpr bool kHasLastTwo = false;
+  static void radix4LastTwo(float*, float*, size_t, size_t, const float*) {}
   static void radix4Small(float*, float*, size_t, size_t, size_t, const float*) {}  // never called: q >= 1
 };
 
@@ -106,6 +111,63 @@ struct Fft {
     }
   }
 
+  // Two radix-4 stages in one pass: the stage over blocks of L = 2^l points and
+  // the stage over their quarters. The 16 points j + v L/16 + u L/4 (u, v < 4)
+  // only meet one another in these two stages, so they go through both in
+  // registers. Needs L/16 >= W.
+  static void radix16Stage(float* re, float* im, size_t begin, size_t end, unsigned l, const FftTables& tables) {
+    const size_t points = size_t{1} << l, q = points / 4, q4 = q / 4;
+    const float* tw = tables.stage[l];
+    const float* inner = tables.stage[l - 2];
+    const size_t s = stageStride(l), si = stageStride(l - 2);
+    for (size_t b = begin; b < end; b += points) {
+      float* r = re + b;
+      float* i = im + b;
+      for (size_t j = 0; j < q4; j += W) {
+        Quad<Ops> mid[4];
+        for (size_t v = 0; v < 4; ++v) {
+          const size_t at = j + v * q4;
+          Quad<Ops> a;
+          for (size_t u = 0; u < 4; ++u) a.r[u] = O::load(r + at + u * q), a.i[u] = O::load(i + at + u * q);
+          mid[v] = butterfly4<Ops>(a);
+          multiplyBy<Ops>(mid[v].r[1], mid[v].i[1], O::load(tw + 2 * s + at), O::load(tw + 3 * s + at));
+          multiplyBy<Ops>(mid[v].r[2], mid[v].i[2], O::load(tw + at), O::load(tw + s + at));
+          multiplyBy<Ops>(mid[v].r[3], mid[v].i[3], O::load(tw + 4 * s + at), O::load(tw + 5 * s + at));
+        }
+        const V w1r = O::load(inner + j), w1i = O::load(inner + si + j), w2r = O::load(inner + 2 * si + j);
+        const V w2i = O::load(inner + 3 * si + j), w3r = O::load(inner + 4 * si + j), w3i = O::load(inner + 5 * si + j);
+        for (size_t c = 0; c < 4; ++c) {
+          Quad<Ops> a;
+          for (size_t v = 0; v < 4; ++v) a.r[v] = mid[v].r[c], a.i[v] = mid[v].i[c];
+          Quad<Ops> y = butterfly4<Ops>(a);
+          multiplyBy<Ops>(y.r[1], y.i[1], w2r, w2i);
+          multiplyBy<Ops>(y.r[2], y.i[2], w1r, w1i);
+          multiplyBy<Ops>(y.r[3], y.i[3], w3r, w3i);
+          for (size_t d = 0; d < 4; ++d) {
+            O::store(r + c * q + d * q4 + j, y.r[d]);
+            O::store(i + c * q + d * q4 + j, y.i[d]);
+          }
+        }
+      }
+    }
+  }
+
+  // The radix-4 stages over blocks of 2^l, 2^(l-2), ..., 4 points in [begin, end).
+  static void radix4Stages(float* re, float* im, size_t begin, size_t end, unsigned l, const FftTables& tables) {
+    while (l >= 2) {
+      if (l >= 4 && (size_t{1} << (l - 4)) >= W) {
+        radix16Stage(re, im, begin, end, l, tables);
+        l -= 4;
+      } else if (l == 4 && O::kHasLastTwo) {
+        O::radix4LastTwo(re, im, begin, end, tables.stage[4]);
+        l = 0;
+      } else {
+        radix4Stage(re, im, begin, end, l, tables);
+        l -= 2;
+      }
+    }
+  }
+
   // The radix-2 stage over all m = 2^l points, used first when l is odd. Its
   // twiddles w^j, j < m/2, are the first radix-4 table of the same length for
   // j < m/4 and -i times it above.
@@ -134,7 +196,13 @@ struct Fft {
     }
   }
 
-  static void bitReverse(float* re, float* im, unsigned log2m) {
+  static size_t reverseBits(size_t x, unsigned bits) {
+    size_t r = 0;
+    for (unsigned b = 0; b < bits; ++b) r = (r << 1) | ((x >> b) & 1);
+    return r;
+  }
+
+  static void bitReverseOneByOne(float* re, float* im, unsigned log2m) {
     const size_t m = size_t{1} << log2m;
     for (size_t i = 0, j = 0; i < m; ++i) {
       if (i < j) {
@@ -148,18 +216,56 @@ struct Fft {
     }
   }
 
+  // Bit reversal by W x W tiles. An index is (high, mid, low) with W values each
+  // for high and low; it goes to (rev low, rev mid, rev high). So the tile of
+  // rows high at column block mid, read with its rows in bit-reversed order and
+  // transposed, is the tile that belongs at column block rev mid, its rows
+  // again in bit-reversed order.
+  static void bitReverse(float* re, float* im, unsigned log2m) {
+    constexpr unsigned tileBits = W >= 8 ? 3 : W >= 4 ? 2 : 0;
+    if (tileBits == 0 || log2m < 2 * tileBits) return bitReverseOneByOne(re, im, log2m);
+    const unsigned midBits = log2m - 2 * tileBits;
+    const size_t rowStride = size_t{1} << (log2m - tileBits);
+    size_t rowOffset[W];
+    for (size_t p = 0; p < W; ++p) rowOffset[p] = reverseBits(p, tileBits) * rowStride;
+    float* const arrays[2] = {re, im};
+    for (size_t mid = 0; mid < (size_t{1} << midBits); ++mid) {
+      const size_t rmid = reverseBits(mid, midBits);
+      if (rmid < mid) continue;
+      for (float* a : arrays) {
+        V x[W], y[W];
+        for (size_t p = 0; p < W; ++p) x[p] = O::load(a + rowOffset[p] + mid * W);
+        O::transposeSquare(x);
+        if (rmid == mid) {
+          for (size_t p = 0; p < W; ++p) O::store(a + rowOffset[p] + mid * W, x[p]);
+          continue;
+        }
+        for (size_t p = 0; p < W; ++p) y[p] = O::load(a + rowOffset[p] + rmid * W);
+        O::transposeSquare(y);
+        for (size_t p = 0; p < W; ++p) O::store(a + rowOffset[p] + rmid * W, x[p]);
+        for (size_t p = 0; p < W; ++p) O::store(a + rowOffset[p] + mid * W, y[p]);
+      }
+    }
+  }
+
   // Forward complex FFT of m = 2^log2m points in natural order, in place.
   static void complexForward(float* re, float* im, unsigned log2m, const FftTables& tables) {
     const size_t m = size_t{1} << log2m;
     unsigned l = log2m;
     if (l & 1) radix2Stage(re, im, l--, tables);
-    for (; l > kBlockLog2; l -= 2) radix4Stage(re, im, 0, m, l, tables);
+    while (l > kBlockLog2) {
+      if (l - 2 > kBlockLog2) {
+        radix16Stage(re, im, 0, m, l, tables);
+        l -= 4;
+      } else {
+        radix4Stage(re, im, 0, m, l, tables);
+        l -= 2;
+      }
+    }
     if (l >= 2) {
       size_t range = size_t{1} << l;
       if (range < 64) range = m < 64 ? m : 64;
-      for (size_t b = 0; b < m; b += range) {
-        for (unsigned s = l; s >= 2; s -= 2) radix4Stage(re, im, b, b + range, s, tables);
-      }
+      for (size_t b = 0; b < m; b += range) radix4Stages(re, im, b, b + range, l, tables);
     }
     bitReverse(re, im, log2m);
   }

@@ -26,6 +26,31 @@ struct Sse2Ops {
   static V mulSub(V a, V b, V c) { return _mm_sub_ps(_mm_mul_ps(a, b), c); }
   static V neg(V a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
   static V reverse(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)); }
+  static void transposeSquare(V* x) { transpose4(x[0], x[1], x[2], x[3]); }
+
+  // The stages over blocks of 16 and of 4 points in one pass: one block at a
+  // time, a vector per quarter; after the first butterfly each vector is one
+  // block of four, which the transposition turns into one position per vector.
+  static constexpr bool kHasLastTwo = true;
+  static void radix4LastTwo(float* re, float* im, size_t begin, size_t end, const float* tw) {
+    const size_t s = stageStride(4);
+    const V w1r = load(tw), w1i = load(tw + s), w2r = load(tw + 2 * s), w2i = load(tw + 3 * s);
+    const V w3r = load(tw + 4 * s), w3i = load(tw + 5 * s);
+    for (size_t b = begin; b < end; b += 16) {
+      Quad<Sse2Ops> a;
+      for (int p = 0; p < 4; ++p) a.r[p] = load(re + b + 4 * p), a.i[p] = load(im + b + 4 * p);
+      Quad<Sse2Ops> y = butterfly4<Sse2Ops>(a);
+      multiplyBy<Sse2Ops>(y.r[1], y.i[1], w2r, w2i);
+      multiplyBy<Sse2Ops>(y.r[2], y.i[2], w1r, w1i);
+      multiplyBy<Sse2Ops>(y.r[3], y.i[3], w3r, w3i);
+      transpose4(y.r[0], y.r[1], y.r[2], y.r[3]);
+      transpose4(y.i[0], y.i[1], y.i[2], y.i[3]);
+      Quad<Sse2Ops> z = butterfly4<Sse2Ops>(y);
+      transpose4(z.r[0], z.r[1], z.r[2], z.r[3]);
+      transpose4(z.i[0], z.i[1], z.i[2], z.i[3]);
+      for (int p = 0; p < 4; ++p) store(re + b + 4 * p, z.r[p]), store(im + b + 4 * p, z.i[p]);
+    }
+  }
 
   // The last stage (blocks of four points, no twiddles): four blocks at a time,
   // transposed so that each vector holds one position of every block.
