@@ -88,7 +88,7 @@ public final class Main {
         byte[] fingerprint = Digest.digest(pcm.toByteArray());
         Files.createDirectories(outputFolder);
         File png = outputFolder.resolve(baseName(input) + ".spectrogram.png").toFile();
-        SpectrogramImage.write(columns, png);
+        SpectrogramImage.write(columns, sampleRate, png);
 
         Report report = new Report(out);
         report.line("File", input.toAbsolutePath().toString());

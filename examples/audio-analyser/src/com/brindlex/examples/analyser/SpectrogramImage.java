@@ -6,16 +6,21 @@ import java.io.IOException;
 import java.util.List;
 import javax.imageio.ImageIO;
 
-/** Writes short-time spectra as a PNG: time left to right, frequency upwards, level as colour. */
+/**
+ * Writes short-time spectra as a PNG: time left to right (stretched or
+ * squeezed to a fixed width), frequency upwards on a logarithmic axis from
+ * 30 Hz to half the sample rate, level in decibels as colour.
+ */
 final class SpectrogramImage {
-    private static final int MAX_WIDTH = 1600;
+    private static final int WIDTH = 1024;
     private static final int HEIGHT = 512;
     private static final double RANGE_DB = 100;
+    private static final double LOWEST_HZ = 30;
 
     private SpectrogramImage() {}
 
-    static void write(List<float[]> columns, File file) throws IOException {
-        int width = Math.max(1, Math.min(MAX_WIDTH, columns.size()));
+    static void write(List<float[]> columns, double sampleRate, File file) throws IOException {
+        int width = WIDTH;
         BufferedImage image = new BufferedImage(width, HEIGHT, BufferedImage.TYPE_INT_RGB);
         float loudest = 1e-12f;
         for (float[] column : columns) {
@@ -25,12 +30,16 @@ final class SpectrogramImage {
         }
         for (int x = 0; x < width && !columns.isEmpty(); x++) {
             // Several frames per pixel column when the signal is long: keep their maximum.
-            int first = (int) ((long) x * columns.size() / width);
+            int first = Math.min(columns.size() - 1, (int) ((long) x * columns.size() / width));
             int last = Math.max(first + 1, (int) ((long) (x + 1) * columns.size() / width));
             int bins = columns.get(0).length;
+            double binHz = sampleRate / 2 / bins;
+            double octaves = Math.log(sampleRate / 2 / LOWEST_HZ) / Math.log(2);
             for (int y = 0; y < HEIGHT; y++) {
-                int lo = y * bins / HEIGHT;
-                int hi = Math.max(lo + 1, (y + 1) * bins / HEIGHT);
+                double fromHz = LOWEST_HZ * Math.pow(2, octaves * y / HEIGHT);
+                double toHz = LOWEST_HZ * Math.pow(2, octaves * (y + 1) / HEIGHT);
+                int lo = Math.min(bins - 1, (int) Math.floor(fromHz / binHz));
+                int hi = Math.min(bins, Math.max(lo + 1, (int) Math.ceil(toHz / binHz)));
                 float level = 0;
                 for (int f = first; f < last; f++) {
                     float[] column = columns.get(f);
