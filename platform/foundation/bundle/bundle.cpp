@@ -116,6 +116,18 @@ std::vector<std::string> Bundle::preferredLocalizations() {
   return names;
 }
 
+std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& type) const {
+  const std::string file = type.empty() ? name : name + "." + type;
+  std::vector<std::string> candidates{resourcePath() + "/" + file};
+  for (const std::string& language : preferredLocalizations()) {
+    candidates.push_back(resourcePath() + "/" + language + ".lproj/" + file);
+  }
+  for (const std::string& path : candidates) {
+    if (FileManager::defaultManager().fileExistsAtPath(path)) return path;
+  }
+  return std::nullopt;
+}
+
 std::string Bundle::localizedStringForKey(const std::string& key, const std::string& value,
                                           const std::optional<std::string>& table) const {
   const std::string file = table.value_or("Localizable") + ".strings";
