@@ -308,7 +308,8 @@ class PrivilegedRelaunchTest(BundleTestCase):
         result = self.run_launcher(app, env=self.env(), prefix=self.as_unprivileged())
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout + result.stderr, "")
-        self.assertEqual(self.pkexec_record.read_text().splitlines(), ["/bin/sh", "-c", RELAUNCH_SCRIPT, "sh", launcher])
+        self.assertEqual(self.pkexec_record.read_text().splitlines(),
+                         ["/bin/sh", "-c", RELAUNCH_SCRIPT, "sh", launcher])
         self.assertFalse((self.root / "out/call").exists(), "the first process went on after the relaunch")
         self.assertFalse(any(self.root.rglob("pwned")))
 

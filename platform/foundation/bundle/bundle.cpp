@@ -34,7 +34,8 @@ std::string runningExecutablePath() {
   std::string path(256, '\0');
   for (;;) {
     ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-    if (n < 0) throw Exception(kGenericException, std::string("the executable's path cannot be read: ") + strerror(errno));
+    if (n < 0)
+      throw Exception(kGenericException, std::string("the executable's path cannot be read: ") + strerror(errno));
     if (static_cast<size_t>(n) < path.size()) {
       path.resize(static_cast<size_t>(n));
       return path;
