@@ -76,7 +76,8 @@ def main():
         env = {"PATH": "/usr/bin:/bin", "HOME": str(home), "LANG": "C.UTF-8"}
         java = app / "Contents/Java"
         # The same vector the launcher builds, given to plain java by hand.
-        plain = [str(jdk / "bin/java"), f"-Djava.class.path={java}/Classes", f"-Djava.library.path={app}/Contents/MacOS",
+        plain = [str(jdk / "bin/java"), f"-Djava.class.path={java}/Classes",
+                 f"-Djava.library.path={app}/Contents/MacOS",
                  f"-DLibraryDirectory={home}/.local/share", f"-DDocumentsDirectory={home}/Documents",
                  f"-DApplicationSupportDirectory={home}/.local/share", f"-DCachesDirectory={home}/.cache",
                  "-DSandboxEnabled=false", "-Xshare:auto", f"-Dbench.root={app}", "bench.FirstLine"]

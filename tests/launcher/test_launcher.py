@@ -308,9 +308,20 @@ class PrivilegedRelaunchTest(BundleTestCase):
         result = self.run_launcher(app, env=self.env(), prefix=self.as_unprivileged())
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout + result.stderr, "")
-        self.assertEqual(self.pkexec_record.read_text().splitlines(), ["/bin/sh", "-c", RELAUNCH_SCRIPT, "sh", launcher])
+        self.assertEqual(self.pkexec_record.read_text().splitlines(),
+                         ["/bin/sh", "-c", RELAUNCH_SCRIPT, "sh", launcher])
         self.assertFalse((self.root / "out/call").exists(), "the first process went on after the relaunch")
         self.assertFalse(any(self.root.rglob("pwned")))
+
+    def test_relaunch_from_a_relative_start_path_names_the_executable(self):
+        # The working directory has changed before the relaunch, so the
+        # relative path would no longer lead to the launcher.
+        app = self.make_bundle({"JVMRunPrivileged": True, "JVMRuntime": "recorder", "JVMMainClassName": "Main"},
+                               name="Rel.app", runtime=RECORDING_JLI)
+        result = self.run_launcher(app, env=self.env(), cwd=self.root, command="./Rel.app/Contents/MacOS/launcher",
+                                   prefix=self.as_unprivileged())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.pkexec_record.read_text().splitlines()[-1], str(app / "Contents/MacOS/launcher"))
 
     def test_failed_relaunch_lets_the_launch_go_on(self):
         app = self.make_bundle({"JVMRunPrivileged": True, "JVMRuntime": "recorder", "JVMMainClassName": "Main"},
