@@ -23,8 +23,6 @@ std::vector<std::string> fixtureNames() {
   if (dir == nullptr) return names;
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
-    if (!(name.starts_with("wav-") || name.starts_with("mp3") || name.starts_with("mp2") || name.starts_with("adts") || name.starts_with("m4a") || name.starts_with("mp4") || name.ends_with(".m4a") ||
-          name.starts_with("bad-truncated-wav") || name.ends_with("mp3.mp3") || name.ends_with("adts.aac"))) continue;
     if (name[0] == '.' || name.find('.') == std::string::npos || name.ends_with(".py") || name.ends_with(".md")) continue;
     names.push_back(name);
   }

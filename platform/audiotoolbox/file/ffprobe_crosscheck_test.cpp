@@ -83,6 +83,14 @@ const Case kCases[] = {
     {"m4a-alac-stereo-44100.m4a", 0},
     {"mp4-flac-stereo-48000.mp4", 0},
     {"mp4-mp3-stereo-44100.mp4", 0},
+    {"aiff-s16-stereo-44100.aiff", 0},
+    {"aifc-ulaw-mono-8000.aifc", 0},
+    {"caf-s16le-stereo-44100.caf", 0},
+    {"caf-alac-mono-44100.caf", 0},
+    {"caf-aac-stereo-44100.caf", 0},
+    {"flac-s16-stereo-44100.flac", 0},
+    {"flac-s24-mono-16000.flac", 0},
+    {"flac-variable-blocksize-stereo-22050.flac", 0},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.file; }

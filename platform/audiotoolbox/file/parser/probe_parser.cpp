@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "platform/audiotoolbox/file/containers/adts/adts_parser.h"
+#include "platform/audiotoolbox/file/containers/aiff/aiff_parser.h"
+#include "platform/audiotoolbox/file/containers/caf/caf_parser.h"
+#include "platform/audiotoolbox/file/containers/flac/flac_parser.h"
 #include "platform/audiotoolbox/file/containers/mp4/mp4_parser.h"
 #include "platform/audiotoolbox/file/containers/mpeg/mpeg_audio_parser.h"
 #include "platform/audiotoolbox/file/containers/wav/wav_parser.h"
@@ -49,6 +52,9 @@ class ProbeParser final : public ContainerParser {
  private:
   std::unique_ptr<ContainerParser> recognise(const uint8_t* data, size_t size) {
     if (looksLikeWav(data, size)) return std::make_unique<WavParser>(context_);
+    if (looksLikeAiff(data, size)) return std::make_unique<AiffParser>(context_);
+    if (looksLikeCaf(data, size)) return std::make_unique<CafParser>(context_);
+    if (looksLikeFlac(data, size)) return std::make_unique<FlacParser>(context_);
     if (looksLikeMp4(data, size)) return std::make_unique<Mp4Parser>(context_);
     if (isAdtsSync(data, size)) return std::make_unique<AdtsParser>(context_);
     if (size >= kMpegHeaderBytes && parseMpegAudioHeader(data)) {
@@ -57,6 +63,13 @@ class ProbeParser final : public ContainerParser {
     switch (hint_) {
       case kAudioFileWAVEType:
         return std::make_unique<WavParser>(context_);
+      case kAudioFileAIFFType:
+      case kAudioFileAIFCType:
+        return std::make_unique<AiffParser>(context_);
+      case kAudioFileCAFType:
+        return std::make_unique<CafParser>(context_);
+      case kAudioFileFLACType:
+        return std::make_unique<FlacParser>(context_);
       case kAudioFileMP3Type:
       case kAudioFileMP2Type:
       case kAudioFileMP1Type:
