@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <string>
+#include <cstdio>
 
 #include "com_brindlex_pelquor_CAURLInputStream.h"
 #include "common/jni/throw.h"
@@ -17,6 +17,7 @@
 #include "pelquor/peer/java_ids.h"
 #include "pelquor/peer/native_buffer.h"
 #include "pelquor/peer/native_peer.h"
+#include "pelquor/peer/platform_handles.h"
 #include "platform/audiotoolbox/audio_file.h"
 
 namespace {
@@ -32,17 +33,6 @@ constexpr char kStreamName[] = "Audio file stream";
 constexpr pelquor::NativeBufferMessages kBufferMessages{"Failed to get native buffer",
                                                         "Failed to get address for native buffer"};
 
-struct URLReleaser {
-  void operator()(const __CFURL* url) const { CFRelease(url); }
-};
-
-void raiseFileNotFound(JNIEnv* env, OSStatus status, jstring urlString) {
-  const char* chars = urlString ? env->GetStringUTFChars(urlString, nullptr) : nullptr;
-  if (urlString != nullptr && chars == nullptr) return;  // OutOfMemoryError pending
-  throwFileNotFoundExceptionIfError(env, status, chars ? chars : "");
-  if (chars != nullptr) env->ReleaseStringUTFChars(urlString, chars);
-}
-
 // The file, its format, packet layout and cookie; false with an exception pending.
 bool openFile(JNIEnv* env, jstring urlString, CAURLPeer& peer) {
   CFURLRef urlRef = nullptr;
@@ -51,11 +41,11 @@ bool openFile(JNIEnv* env, jstring urlString, CAURLPeer& peer) {
   // the platform's parameter error.
   OSStatus status = -50;
   if (urlRef != nullptr) {
-    std::unique_ptr<const __CFURL, URLReleaser> url(urlRef);
+    pelquor::ScopedURL url(urlRef);
     status = AudioFileOpenURL(url.get(), kAudioFileReadPermission, 0, &peer.audioFile);
   }
   if (status == kAudioFileFileNotFoundError || status == kAudioFileUnspecifiedError) {
-    raiseFileNotFound(env, status, urlString);
+    pelquor::throwFileNotFoundForURL(env, status, urlString);
     return false;
   }
   throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to open audio file");
@@ -130,10 +120,11 @@ bool raiseIfPacketDoesNotFit(JNIEnv* env, CAURLPeer& peer, UInt32 byteBudget) {
   if (AudioFileGetProperty(peer.audioFile, kAudioFilePropertyAudioDataPacketCount, &size, &packetCount) != noErr)
     return false;
   if (peer.nextPacket < 0 || static_cast<UInt64>(peer.nextPacket) >= packetCount) return false;
-  const std::string message = "Packet " + std::to_string(peer.nextPacket) + " does not fit the native buffer of " +
-                              std::to_string(byteBudget) + " bytes (packets of this file take up to " +
-                              std::to_string(peer.maxPacketSize) + " bytes)";
-  layer::jni::throwByNameIfNonePending(env, "java/io/IOException", message.c_str());
+  char message[160];
+  std::snprintf(message, sizeof message,
+                "Packet %lld does not fit the native buffer of %u bytes (packets of this file take up to %u bytes)",
+                static_cast<long long>(peer.nextPacket), byteBudget, peer.maxPacketSize);
+  layer::jni::throwByNameIfNonePending(env, "java/io/IOException", message);
   return true;
 }
 

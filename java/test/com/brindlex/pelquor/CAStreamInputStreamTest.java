@@ -118,7 +118,9 @@ class CAStreamInputStreamTest {
         int dataStart = file.length - AudioBytes.wavData(file).length;
         try (CAStreamInputStream s = parser(65536)) {
             assertEquals(0, NativeHooks.record(s.handle())[Batch.FORMAT]);
-            s.fillNativeBuffer(s.handle(), Arrays.copyOf(file, dataStart), dataStart);
+            // The header and less than one frame of audio.
+            int header = dataStart + 3;
+            s.fillNativeBuffer(s.handle(), Arrays.copyOf(file, header), header);
             assertEquals(Fixtures.code("lpcm"), NativeHooks.record(s.handle())[Batch.FORMAT]);
             assertEquals(0, s.nativeBuffer.limit());
             assertEquals(0, Batch.of(s).packets());
@@ -192,7 +194,7 @@ class CAStreamInputStreamTest {
     @ParameterizedTest(name = "{1}")
     @MethodSource("bufferFailures")
     void packetsWithoutADirectBufferFail(ByteBuffer buffer, String message) throws Exception {
-        byte[] file = Fixtures.bytes("adts-aac-stereo-44100.aac");
+        byte[] file = Fixtures.bytes("wav-s16-stereo-44100.wav");
         try (CAStreamInputStream s = parser(65536)) {
             long[] before = NativeHooks.record(s.handle());
             s.nativeBuffer = buffer;
