@@ -42,9 +42,11 @@ TEST(StreamCycles, FileStreamOpenFillCloseLeavesNothingBehind) {
       const jlong handle = Java_com_brindlex_pelquor_CAURLInputStream_open(env, stream, url);
       ASSERT_NE(handle, 0);
       Java_com_brindlex_pelquor_CAURLInputStream_fillNativeBuffer(env, stream, handle);
-      ASSERT_FALSE(jni.takeException().has_value());
-      ASSERT_GT(jni.bufferOf(stream).limit, 0);
+      const bool raised = jni.takeException().has_value();
+      const jint limit = jni.bufferOf(stream).limit;
       Java_com_brindlex_pelquor_CAURLInputStream_close(env, stream, handle);
+      ASSERT_FALSE(raised);
+      ASSERT_GT(limit, 0);
       ASSERT_EQ(jni.takeLiveLocalRefs(), 0);
     }
   }
@@ -78,8 +80,9 @@ TEST(StreamCycles, ParserStreamOpenFillCloseLeavesNothingBehind) {
       jni.bufferOf(stream).limit = 0;
       Java_com_brindlex_pelquor_CAStreamInputStream_fillNativeBuffer(env, stream, handle, array,
                                                                     static_cast<jint>(bytes.size()));
-      ASSERT_FALSE(jni.takeException().has_value());
+      const bool raised = jni.takeException().has_value();
       Java_com_brindlex_pelquor_CAStreamInputStream_close(env, stream, handle);
+      ASSERT_FALSE(raised);
       ASSERT_EQ(jni.takeLiveLocalRefs(), 0);
     }
   }
