@@ -112,20 +112,23 @@ CAURLPeer* urlPeer(JNIEnv* env, jlong handle) {
   return static_cast<CAURLPeer*>(pelquor::openPeerOrRaise(env, handle, kStreamName));
 }
 
-// After a read of no packets: false at the end of the data, true (with an
-// IOException pending) when the next packet is there but does not fit.
-bool raiseIfPacketDoesNotFit(JNIEnv* env, CAURLPeer& peer, UInt32 byteBudget) {
-  UInt64 packetCount = 0;
-  UInt32 size = sizeof packetCount;
-  if (AudioFileGetProperty(peer.audioFile, kAudioFilePropertyAudioDataPacketCount, &size, &packetCount) != noErr)
-    return false;
-  if (peer.nextPacket < 0 || static_cast<UInt64>(peer.nextPacket) >= packetCount) return false;
+// Raises the IOException for a next packet that does not fit the byte budget.
+void raisePacketDoesNotFit(JNIEnv* env, const CAURLPeer& peer, UInt32 byteBudget) {
   char message[160];
   std::snprintf(message, sizeof message,
                 "Packet %lld does not fit the native buffer of %u bytes (packets of this file take up to %u bytes)",
                 static_cast<long long>(peer.nextPacket), byteBudget, peer.maxPacketSize);
   layer::jni::throwByNameIfNonePending(env, "java/io/IOException", message);
-  return true;
+}
+
+// After a read of no packets: false at the end of the data, true when the
+// next packet exists, so that it cannot have fitted.
+bool packetsRemain(const CAURLPeer& peer) {
+  UInt64 packetCount = 0;
+  UInt32 size = sizeof packetCount;
+  if (AudioFileGetProperty(peer.audioFile, kAudioFilePropertyAudioDataPacketCount, &size, &packetCount) != noErr)
+    return false;
+  return peer.nextPacket >= 0 && static_cast<UInt64>(peer.nextPacket) < packetCount;
 }
 
 }  // namespace
@@ -160,9 +163,14 @@ JNIEXPORT void JNICALL Java_com_brindlex_pelquor_CAURLInputStream_fillNativeBuff
   UInt32 packets = peer->packetsPerRead;
   const OSStatus status = AudioFileReadPacketData(peer->audioFile, false, &byteBudget, peer->packetDescriptions.get(),
                                                   peer->nextPacket, &packets, peer->buffer);
+  // A packet larger than the budget must not end the data silently: the
+  // service answers it with !siz, or with no packets before the end.
+  if (status == kAudioFileBadPropertySizeError || (status == noErr && packets == 0 && packetsRemain(*peer))) {
+    raisePacketDoesNotFit(env, *peer, budget);
+    return;
+  }
   throwIOExceptionIfError(env, status, "Failed to read packet data from file");
   if (status != noErr) return;
-  if (packets == 0 && raiseIfPacketDoesNotFit(env, *peer, budget)) return;
 
   peer->firstPacket = peer->nextPacket;
   peer->nextPacket += packets;

@@ -69,7 +69,7 @@ class CAStreamInputStreamTest {
             }
             assertEquals(sizesInOneGo, sizes, "any split of the input gives the same packets");
             if (name.endsWith(".aac")) {
-                assertArrayEquals(file, packets.toByteArray());
+                assertArrayEquals(AudioBytes.concat(AudioBytes.adtsPayloads(file)), packets.toByteArray());
             }
         }
     }
@@ -153,11 +153,19 @@ class CAStreamInputStreamTest {
     @Test
     void packetsThatDoNotFitAreDroppedAndNothingChanges() throws Exception {
         byte[] file = Fixtures.bytes("adts-aac-stereo-44100.aac");
-        int firstFrame = AudioBytes.adtsFrameLength(file, 0);
-        try (CAStreamInputStream s = parser(firstFrame + 10)) {
-            s.fillNativeBuffer(s.handle(), Arrays.copyOf(file, firstFrame), firstFrame);
+        byte[] first = Arrays.copyOf(file, 3000);
+        int firstBatch;
+        try (CAStreamInputStream s = parser(1 << 20)) {
+            s.fillNativeBuffer(s.handle(), first, first.length);
+            firstBatch = s.nativeBuffer.limit();
+        }
+        assertTrue(firstBatch > 0);
+        // Room for the first batch and 5 bytes: no packet of the next push fits.
+        try (CAStreamInputStream s = parser(firstBatch + 5)) {
+            s.fillNativeBuffer(s.handle(), first, first.length);
             Batch before = Batch.of(s);
-            byte[] more = Arrays.copyOfRange(file, firstFrame, firstFrame + 4000);
+            assertEquals(firstBatch, before.limit());
+            byte[] more = Arrays.copyOfRange(file, 3000, 7000);
             IOException e = assertThrows(IOException.class, () -> s.fillNativeBuffer(s.handle(), more, more.length));
             assertEquals("Native buffer to small for decoded audio ()", e.getMessage());
             Batch after = Batch.of(s);
@@ -210,7 +218,7 @@ class CAStreamInputStreamTest {
     void readingTheStreamGivesEveryPacket() throws Exception {
         byte[] file = Fixtures.bytes("adts-aac-stereo-44100.aac");
         try (CAStreamInputStream s = new CAStreamInputStream(new ByteArrayInputStream(file), 0)) {
-            assertArrayEquals(file, s.readAllBytes());
+            assertArrayEquals(AudioBytes.concat(AudioBytes.adtsPayloads(file)), s.readAllBytes());
             assertEquals(-1, s.read());
         }
     }
