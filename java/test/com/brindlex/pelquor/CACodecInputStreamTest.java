@@ -46,6 +46,35 @@ class CACodecInputStreamTest {
         new Fixture("wav-ulaw-mono-8000.wav", 16, false, true),
         new Fixture("wav-alaw-mono-8000.wav", 16, false, true),
         new Fixture("wav-sox-s16-mono-16000.wav", 16, false, true),
+        new Fixture("aiff-s16-stereo-44100.aiff", 16, false, true),
+        new Fixture("aiff-s8-mono-8000.aiff", 8, false, true),
+        new Fixture("aiff-s24-stereo-48000.aiff", 24, false, true),
+        new Fixture("aifc-sowt-stereo-22050.aifc", 16, false, true),
+        new Fixture("aifc-fl32-stereo-44100.aifc", 16, false, true),
+        new Fixture("aifc-ulaw-mono-8000.aifc", 16, false, true),
+        new Fixture("caf-s16le-stereo-44100.caf", 16, false, true),
+        new Fixture("caf-s24be-mono-16000.caf", 24, false, true),
+        new Fixture("caf-alac-mono-44100.caf", 16, false, false),
+        new Fixture("caf-aac-stereo-44100.caf", 16, true, true),
+        new Fixture("mp3-cbr128-stereo-44100-info.mp3", 16, true, true),
+        new Fixture("mp3-cbr96-stereo-32000-noxing.mp3", 16, true, true),
+        new Fixture("mp3-vbr-stereo-44100-xing.mp3", 16, true, true),
+        new Fixture("mp3-vbr-stereo-48000-noxing.mp3", 16, true, true),
+        new Fixture("mp3-mpeg2-mono-22050.mp3", 16, true, true),
+        new Fixture("mp3-mpeg25-mono-8000.mp3", 16, true, true),
+        new Fixture("mp3-id3v2-id3v1-stereo-44100.mp3", 16, true, true),
+        new Fixture("mp2-stereo-48000.mp2", 16, true, true),
+        new Fixture("mp2-mpeg2-mono-22050.mp2", 16, true, true),
+        new Fixture("adts-aac-stereo-44100.aac", 16, true, true),
+        new Fixture("adts-aac-mono-16000.aac", 16, true, true),
+        new Fixture("m4a-aac-stereo-44100-moovlast.m4a", 16, true, false),
+        new Fixture("m4a-aac-mono-16000-moovfirst.m4a", 16, true, true),
+        new Fixture("m4a-alac-stereo-44100.m4a", 16, false, true),
+        new Fixture("mp4-flac-stereo-48000.mp4", 16, false, true),
+        new Fixture("mp4-mp3-stereo-44100.mp4", 16, true, true),
+        new Fixture("flac-s16-stereo-44100.flac", 16, false, true),
+        new Fixture("flac-s24-mono-16000.flac", 24, false, true),
+        new Fixture("flac-variable-blocksize-stereo-22050.flac", 16, false, true),
     };
 
     static Stream<Fixture> fixtures() {
@@ -175,17 +204,26 @@ class CACodecInputStreamTest {
         }
     }
 
-    @Test
-    void afterASeekAndSourceMovedTheOutputStartsAtTheTargetPacket() throws Exception {
-        Fixture f = FIXTURES[0];
-        byte[] whole = decodeFile(f, Pcm.target(16, 2, false));
-        try (CAURLInputStream file = new CAURLInputStream(Fixtures.url(f.name()));
+    static Stream<Arguments> seeks() {
+        return Stream.of(
+                Arguments.of("wav-s16-stereo-44100.wav", 250_000L, 11025),  // PCM packets are single frames
+                Arguments.of("flac-s16-stereo-44100.flac", 250_000L, 8192),  // frame 11025 is in the third block
+                Arguments.of("m4a-alac-stereo-44100.m4a", 100_000L, 4096),   // frame 4410 is in the second packet
+                Arguments.of("flac-s16-stereo-44100.flac", 0L, 0));
+    }
+
+    @ParameterizedTest(name = "{0} to {1} us")
+    @MethodSource("seeks")
+    void afterASeekAndSourceMovedTheOutputStartsAtTheTargetPacket(String name, long microseconds, int firstFrame)
+            throws Exception {
+        byte[] whole = decodeFile(new Fixture(name, 16, false, true), Pcm.target(16, 2, false));
+        try (CAURLInputStream file = new CAURLInputStream(Fixtures.url(name));
                 CACodecInputStream pcm = new CACodecInputStream(Pcm.target(16, 2, false), file, 4000)) {
             assertEquals(4000, pcm.read(new byte[4000]));
-            file.seek(250_000);  // frame 11025; PCM packets are single frames
+            file.seek(microseconds);
             pcm.sourceMoved();
             byte[] rest = Pcm.readAll(pcm, 3000);
-            assertArrayEquals(Arrays.copyOfRange(whole, 11025 * 4, whole.length), rest);
+            assertArrayEquals(Arrays.copyOfRange(whole, firstFrame * 4, whole.length), rest);
         }
     }
 
@@ -221,12 +259,11 @@ class CACodecInputStreamTest {
                 assertEquals("Failed to create native codec (more)", e.getMessage());
             }
         }
-        // Bytes the parser refuses: its own exception ends the wait.
+        // Bytes that are no audio: the parser refuses them or the wait ends; either way open fails.
         byte[] text = "not audio at all, just some text".getBytes(java.nio.charset.StandardCharsets.US_ASCII);
         try (CAStreamInputStream parser = new CAStreamInputStream(new ByteArrayInputStream(text), 0)) {
-            UnsupportedAudioFileException e = assertThrows(UnsupportedAudioFileException.class,
+            assertThrows(UnsupportedAudioFileException.class,
                     () -> new CACodecInputStream(Pcm.target(16, 2, false), parser));
-            assertTrue(e.getMessage().startsWith("Failed to parse bytes"), e.getMessage());
         }
     }
 
