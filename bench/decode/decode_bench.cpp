@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ OSStatus fileProc(AudioConverterRef, UInt32* ioPackets, AudioBufferList* ioData,
 }
 
 long decodeThroughServices(const std::string& path) {
-  const std::string url = "file://" + path;
+  const std::string url = "file://" + std::filesystem::absolute(path).string();
   std::vector<UniChar> units(url.begin(), url.end());
   CFStringRef text = CFStringCreateWithCharacters(kCFAllocatorDefault, units.data(), static_cast<CFIndex>(units.size()));
   CFURLRef ref = CFURLCreateWithString(kCFAllocatorDefault, text, nullptr);
