@@ -3,7 +3,7 @@
 //   services   audio file services (about 32 KiB of packets per read) feeding the converter
 //   converter  the converter alone, on packets demuxed into memory beforehand
 // usage: decode_bench RUNS FILE...
-// Output lines: "<path> <file> <median seconds> <frames>".
+// Output lines: "<path> <file> <median wall seconds> <frames> <median CPU seconds>".
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -191,17 +193,30 @@ long decodeFromMemory(const Demuxed& stream) {
   return frames;
 }
 
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 template <typename Run>
 void measure(const char* path, const std::string& file, int runs, Run run) {
-  std::vector<double> seconds;
+  std::vector<double> seconds, cpu;
   long frames = 0;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds();
     frames = run();
+    cpu.push_back(cpuSeconds() - cpuStart);
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(seconds.begin(), seconds.end());
-  std::printf("%s %s %.4f %ld\n", path, file.c_str(), seconds[seconds.size() / 2], frames);
+  std::printf("%s %s %.4f %ld %.4f\n", path, file.c_str(), median(seconds), frames, median(cpu));
   std::fflush(stdout);
 }
 
