@@ -145,7 +145,9 @@ extern "C" OSStatus CACodecInputStream_ComplexInputDataProc(AudioConverterRef, U
     throwIOExceptionIfError(env, 1, "Failed to get native buffer of the source stream");
     return 1;
   }
-  if (!env->CallBooleanMethod(sourceBuffer.get(), ids::hasRemainingMID)) {
+  const bool hadRemaining = env->CallBooleanMethod(sourceBuffer.get(), ids::hasRemainingMID);
+  if (pending(env)) return 1;
+  if (!hadRemaining) {
     env->CallVoidMethod(peer->sourceStream, ids::fillNativeBufferMID);
     if (pending(env)) return 1;
     // The refill may have replaced the buffer object; read the field again.
@@ -154,7 +156,9 @@ extern "C" OSStatus CACodecInputStream_ComplexInputDataProc(AudioConverterRef, U
       throwIOExceptionIfError(env, 1, "Failed to get native buffer of the source stream");
       return 1;
     }
-    if (!env->CallBooleanMethod(sourceBuffer.get(), ids::hasRemainingMID)) return 0;  // the source has ended
+    const bool refilled = env->CallBooleanMethod(sourceBuffer.get(), ids::hasRemainingMID);
+    if (pending(env)) return 1;
+    if (!refilled) return 0;  // the source has ended
   }
   const CANativePeer& source = *peer->source;
   pelquor::callBufferMethod(env, sourceBuffer.get(), ids::positionMID, static_cast<jint>(source.bufferSize));

@@ -21,6 +21,32 @@ std::string statusMessage(const char* message, int status) {
   return text;
 }
 
+void throwFileNotFoundForURL(JNIEnv* env, int status, jstring urlString) {
+  if (urlString == nullptr) {
+    throwFileNotFoundExceptionIfError(env, status, "");
+    return;
+  }
+  const char* chars = env->GetStringUTFChars(urlString, nullptr);
+  if (chars == nullptr) return;  // OutOfMemoryError pending
+  throwFileNotFoundExceptionIfError(env, status, chars);
+  env->ReleaseStringUTFChars(urlString, chars);
+}
+
+bool countFitsArray(JNIEnv* env, jbyteArray bytes, jint count, const char* action) {
+  char text[128];
+  if (bytes == nullptr) {
+    std::snprintf(text, sizeof text, "No bytes to %s", action);
+    layer::jni::throwByName(env, "java/lang/NullPointerException", text);
+    return false;
+  }
+  const jsize length = env->GetArrayLength(bytes);
+  if (count >= 0 && count <= length) return true;
+  std::snprintf(text, sizeof text, "Cannot %s %d bytes of an array of %d", action, static_cast<int>(count),
+                static_cast<int>(length));
+  layer::jni::throwByName(env, "java/lang/ArrayIndexOutOfBoundsException", text);
+  return false;
+}
+
 }  // namespace pelquor
 
 namespace {

@@ -39,4 +39,13 @@ namespace pelquor {
 // significant first, up to the first zero byte.
 std::string statusMessage(const char* message, int status);
 
+// True when the first `count` bytes of `bytes` exist. Otherwise raises
+// NullPointerException (no array) or ArrayIndexOutOfBoundsException (a count
+// that is negative or beyond the array), so that nothing reads or allocates
+// outside the array; `action` names what the bytes were for ("parse").
+// throwFileNotFoundExceptionIfError with the URL string's modified UTF-8 as the message.
+void throwFileNotFoundForURL(JNIEnv* env, int status, jstring urlString);
+
+bool countFitsArray(JNIEnv* env, jbyteArray bytes, jint count, const char* action);
+
 }  // namespace pelquor

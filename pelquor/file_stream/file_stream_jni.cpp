@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <string>
+#include <cstdio>
 
 #include "com_brindlex_pelquor_CAURLInputStream.h"
 #include "common/jni/throw.h"
@@ -17,6 +17,7 @@
 #include "pelquor/peer/java_ids.h"
 #include "pelquor/peer/native_buffer.h"
 #include "pelquor/peer/native_peer.h"
+#include "pelquor/peer/platform_handles.h"
 #include "platform/audiotoolbox/audio_file.h"
 
 namespace {
@@ -32,17 +33,6 @@ constexpr char kStreamName[] = "Audio file stream";
 constexpr pelquor::NativeBufferMessages kBufferMessages{"Failed to get native buffer",
                                                         "Failed to get address for native buffer"};
 
-struct URLReleaser {
-  void operator()(const __CFURL* url) const { CFRelease(url); }
-};
-
-void raiseFileNotFound(JNIEnv* env, OSStatus status, jstring urlString) {
-  const char* chars = urlString ? env->GetStringUTFChars(urlString, nullptr) : nullptr;
-  if (urlString != nullptr && chars == nullptr) return;  // OutOfMemoryError pending
-  throwFileNotFoundExceptionIfError(env, status, chars ? chars : "");
-  if (chars != nullptr) env->ReleaseStringUTFChars(urlString, chars);
-}
-
 // The file, its format, packet layout and cookie; false with an exception pending.
 bool openFile(JNIEnv* env, jstring urlString, CAURLPeer& peer) {
   CFURLRef urlRef = nullptr;
@@ -51,11 +41,11 @@ bool openFile(JNIEnv* env, jstring urlString, CAURLPeer& peer) {
   // the platform's parameter error.
   OSStatus status = -50;
   if (urlRef != nullptr) {
-    std::unique_ptr<const __CFURL, URLReleaser> url(urlRef);
+    pelquor::ScopedURL url(urlRef);
     status = AudioFileOpenURL(url.get(), kAudioFileReadPermission, 0, &peer.audioFile);
   }
   if (status == kAudioFileFileNotFoundError || status == kAudioFileUnspecifiedError) {
-    raiseFileNotFound(env, status, urlString);
+    pelquor::throwFileNotFoundForURL(env, status, urlString);
     return false;
   }
   throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to open audio file");
@@ -122,19 +112,23 @@ CAURLPeer* urlPeer(JNIEnv* env, jlong handle) {
   return static_cast<CAURLPeer*>(pelquor::openPeerOrRaise(env, handle, kStreamName));
 }
 
-// After a read of no packets: false at the end of the data, true (with an
-// IOException pending) when the next packet is there but does not fit.
-bool raiseIfPacketDoesNotFit(JNIEnv* env, CAURLPeer& peer, UInt32 byteBudget) {
+// Raises the IOException for a next packet that does not fit the byte budget.
+void raisePacketDoesNotFit(JNIEnv* env, const CAURLPeer& peer, UInt32 byteBudget) {
+  char message[160];
+  std::snprintf(message, sizeof message,
+                "Packet %lld does not fit the native buffer of %u bytes (packets of this file take up to %u bytes)",
+                static_cast<long long>(peer.nextPacket), byteBudget, peer.maxPacketSize);
+  layer::jni::throwByNameIfNonePending(env, "java/io/IOException", message);
+}
+
+// After a read of no packets: false at the end of the data, true when the
+// next packet exists, so that it cannot have fitted.
+bool packetsRemain(const CAURLPeer& peer) {
   UInt64 packetCount = 0;
   UInt32 size = sizeof packetCount;
   if (AudioFileGetProperty(peer.audioFile, kAudioFilePropertyAudioDataPacketCount, &size, &packetCount) != noErr)
     return false;
-  if (peer.nextPacket < 0 || static_cast<UInt64>(peer.nextPacket) >= packetCount) return false;
-  const std::string message = "Packet " + std::to_string(peer.nextPacket) + " does not fit the native buffer of " +
-                              std::to_string(byteBudget) + " bytes (packets of this file take up to " +
-                              std::to_string(peer.maxPacketSize) + " bytes)";
-  layer::jni::throwByNameIfNonePending(env, "java/io/IOException", message.c_str());
-  return true;
+  return peer.nextPacket >= 0 && static_cast<UInt64>(peer.nextPacket) < packetCount;
 }
 
 }  // namespace
@@ -169,9 +163,14 @@ JNIEXPORT void JNICALL Java_com_brindlex_pelquor_CAURLInputStream_fillNativeBuff
   UInt32 packets = peer->packetsPerRead;
   const OSStatus status = AudioFileReadPacketData(peer->audioFile, false, &byteBudget, peer->packetDescriptions.get(),
                                                   peer->nextPacket, &packets, peer->buffer);
+  // A packet larger than the budget must not end the data silently: the
+  // service answers it with !siz, or with no packets before the end.
+  if (status == kAudioFileBadPropertySizeError || (status == noErr && packets == 0 && packetsRemain(*peer))) {
+    raisePacketDoesNotFit(env, *peer, budget);
+    return;
+  }
   throwIOExceptionIfError(env, status, "Failed to read packet data from file");
   if (status != noErr) return;
-  if (packets == 0 && raiseIfPacketDoesNotFit(env, *peer, budget)) return;
 
   peer->firstPacket = peer->nextPacket;
   peer->nextPacket += packets;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 
 #include "common/jni/throw.h"
 #include "pelquor/errors/errors.h"
@@ -141,18 +140,8 @@ void fill(JNIEnv* env, jobject self, jlong handle, jbyteArray bytes, jint count)
   if (peer == nullptr) return;
   peer->env = env;
   peer->javaStream = self;
-  if (bytes == nullptr) {
-    layer::jni::throwByName(env, "java/lang/NullPointerException", "No bytes to parse");
-    return;
-  }
   // A count outside the array must neither allocate nor parse anything.
-  const jsize length = env->GetArrayLength(bytes);
-  if (count < 0 || count > length) {
-    layer::jni::throwByName(
-        env, "java/lang/ArrayIndexOutOfBoundsException",
-        ("Cannot parse " + std::to_string(count) + " bytes of an array of " + std::to_string(length)).c_str());
-    return;
-  }
+  if (!countFitsArray(env, bytes, count, "parse")) return;
   if (peer->chunk.size() < static_cast<size_t>(count)) {
     try {
       peer->chunk.resize(static_cast<size_t>(count));

@@ -9,6 +9,7 @@
 #include "common/jni/scoped_local_ref.h"
 #include "common/jni/throw.h"
 #include "pelquor/errors/errors.h"
+#include "pelquor/peer/platform_handles.h"
 #include "pelquor/probe/audio_format_object.h"
 #include "pelquor/probe/derived_values.h"
 #include "platform/audiotoolbox/audio_file.h"
@@ -16,32 +17,24 @@
 
 namespace {
 
-struct AudioFileCloser {
-  void operator()(OpaqueAudioFileID* file) const { AudioFileClose(file); }
-};
-using ScopedAudioFile = std::unique_ptr<OpaqueAudioFileID, AudioFileCloser>;
-
-struct AudioFileStreamCloser {
-  void operator()(OpaqueAudioFileStreamID* stream) const { AudioFileStreamClose(stream); }
-};
-using ScopedAudioFileStream = std::unique_ptr<OpaqueAudioFileStreamID, AudioFileStreamCloser>;
-
-struct URLReleaser {
-  void operator()(const __CFURL* url) const { CFRelease(url); }
-};
+using pelquor::ScopedAudioFile;
+using pelquor::ScopedAudioFileStream;
+using pelquor::ScopedURL;
 
 // The probe reads properties after the parse: parsed packets are dropped.
 void CAAudioFileReader_PropertyListenerProc(void*, AudioFileStreamID, AudioFileStreamPropertyID,
                                             AudioFileStreamPropertyFlags*) {}
 void CAAudioFileReader_PacketsProc(void*, UInt32, UInt32, const void*, AudioStreamPacketDescription*) {}
 
-jobject resultObject(JNIEnv* env, jstring url, const AudioStreamBasicDescription& format, UInt64 packetCount) {
-  const pelquor::DerivedValues v = pelquor::deriveValues(format, packetCount);
+// The result object with the format's own fields and the derived ones given.
+jobject resultObject(JNIEnv* env, jstring url, const AudioStreamBasicDescription& format, float frameRate,
+                     jlong durationMillis, jint bitRate, bool variableBitRate) {
+  const bool bigEndian = pelquor::deriveValues(format, 0).bigEndian;
   return create_CoreAudioAudioFormat_object(
       env, url, static_cast<int>(format.mFormatID), static_cast<float>(format.mSampleRate),
       static_cast<int>(format.mBitsPerChannel), static_cast<int>(format.mChannelsPerFrame),
-      static_cast<int>(format.mBytesPerFrame), v.frameRate, v.bigEndian ? 1 : 0, v.durationMillis, v.bitRate,
-      v.variableBitRate ? 1 : 0);
+      static_cast<int>(format.mBytesPerFrame), frameRate, bigEndian ? 1 : 0, durationMillis, bitRate,
+      variableBitRate ? 1 : 0);
 }
 
 }  // namespace
@@ -57,14 +50,11 @@ JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudi
   AudioFileID fileID = nullptr;
   OSStatus status;
   {
-    std::unique_ptr<const __CFURL, URLReleaser> url(urlRef);
+    ScopedURL url(urlRef);
     status = AudioFileOpenURL(url.get(), kAudioFileReadPermission, 0, &fileID);
   }
   if (status == kAudioFileFileNotFoundError) {
-    const char* chars = env->GetStringUTFChars(urlString, nullptr);
-    if (chars == nullptr) return nullptr;  // OutOfMemoryError pending
-    throwFileNotFoundExceptionIfError(env, status, chars);
-    env->ReleaseStringUTFChars(urlString, chars);
+    pelquor::throwFileNotFoundForURL(env, status, urlString);
     return nullptr;
   }
   throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to open audio file");
@@ -83,24 +73,13 @@ JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudi
   throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to obtain audio data packet count");
   if (status != noErr) return nullptr;
 
-  return resultObject(env, urlString, format, packetCount);
+  const pelquor::DerivedValues v = pelquor::deriveValues(format, packetCount);
+  return resultObject(env, urlString, format, v.frameRate, v.durationMillis, v.bitRate, v.variableBitRate);
 }
 
 JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat___3BII(
     JNIEnv* env, jclass, jbyteArray bytes, jint count, jint fileTypeHint) {
-  if (bytes == nullptr) {
-    layer::jni::throwByName(env, "java/lang/NullPointerException", "No bytes to probe");
-    return nullptr;
-  }
-  // A count outside the array must not make the parser read past its end.
-  const jsize length = env->GetArrayLength(bytes);
-  if (count < 0 || count > length) {
-    layer::jni::throwByName(env, "java/lang/ArrayIndexOutOfBoundsException",
-                            ("Cannot probe " + std::to_string(count) + " bytes of an array of " +
-                             std::to_string(length))
-                                .c_str());
-    return nullptr;
-  }
+  if (!pelquor::countFitsArray(env, bytes, count, "probe")) return nullptr;
   layer::jni::ScopedArrayElements<jbyteArray> elements(env, bytes, JNI_ABORT);
   if (!elements) return nullptr;  // OutOfMemoryError pending
 
@@ -132,9 +111,5 @@ JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudi
     durationMillis = v.durationMillis;
     frameRate = v.frameRate;
   }
-  const pelquor::DerivedValues flags = pelquor::deriveValues(format, 0);
-  return create_CoreAudioAudioFormat_object(
-      env, nullptr, static_cast<int>(format.mFormatID), static_cast<float>(format.mSampleRate),
-      static_cast<int>(format.mBitsPerChannel), static_cast<int>(format.mChannelsPerFrame),
-      static_cast<int>(format.mBytesPerFrame), frameRate, flags.bigEndian ? 1 : 0, durationMillis, -1, 0);
+  return resultObject(env, nullptr, format, frameRate, durationMillis, -1, false);
 }

@@ -55,18 +55,16 @@ struct FakeJniCalls {
   }
   static jobject GetObjectField(JNIEnv* env, jobject o, jfieldID) { return localRef(env, obj(o)->nativeBuffer); }
 
-  static jobject CallObjectMethod(JNIEnv* env, jobject o, jmethodID m, ...) {
+  // The C++ JNIEnv wrappers of the variadic calls go through the V forms.
+  static jobject CallObjectMethodV(JNIEnv* env, jobject o, jmethodID m, va_list args) {
     Object& b = *obj(o);
     const char* tag = reinterpret_cast<const char*>(m);
-    va_list args;
-    va_start(args, m);
     if (tag == &kRewind) {
       b.position = 0;
     } else if (tag == &kSetLimit || tag == &kSetPosition) {
       const jint value = va_arg(args, jint);
       const auto capacity = static_cast<jint>(b.memory.size());
       if (value < 0 || value > (tag == &kSetLimit ? capacity : b.limit)) {
-        va_end(args);
         ThrowNew(env, nullptr, "IllegalArgumentException: bad buffer index");
         return nullptr;
       }
@@ -79,10 +77,9 @@ struct FakeJniCalls {
     } else {
       unsupported("CallObjectMethod");
     }
-    va_end(args);
     return localRef(env, &b);
   }
-  static jint CallIntMethod(JNIEnv*, jobject o, jmethodID m, ...) {
+  static jint CallIntMethodV(JNIEnv*, jobject o, jmethodID m, va_list) {
     if (reinterpret_cast<const char*>(m) != &kGetLimit) unsupported("CallIntMethod");
     return obj(o)->limit;
   }
@@ -138,8 +135,8 @@ FakeJniEnv::FakeJniEnv() {
   table_.GetFieldID = FakeJniCalls::GetFieldID;
   table_.GetMethodID = FakeJniCalls::GetMethodID;
   table_.GetObjectField = FakeJniCalls::GetObjectField;
-  table_.CallObjectMethod = FakeJniCalls::CallObjectMethod;
-  table_.CallIntMethod = FakeJniCalls::CallIntMethod;
+  table_.CallObjectMethodV = FakeJniCalls::CallObjectMethodV;
+  table_.CallIntMethodV = FakeJniCalls::CallIntMethodV;
   table_.GetDirectBufferAddress = FakeJniCalls::GetDirectBufferAddress;
   table_.GetDirectBufferCapacity = FakeJniCalls::GetDirectBufferCapacity;
   table_.ExceptionCheck = FakeJniCalls::ExceptionCheck;

@@ -42,9 +42,11 @@ TEST(StreamCycles, FileStreamOpenFillCloseLeavesNothingBehind) {
       const jlong handle = Java_com_brindlex_pelquor_CAURLInputStream_open(env, stream, url);
       ASSERT_NE(handle, 0);
       Java_com_brindlex_pelquor_CAURLInputStream_fillNativeBuffer(env, stream, handle);
-      ASSERT_FALSE(jni.takeException().has_value());
-      ASSERT_GT(jni.bufferOf(stream).limit, 0);
+      const bool raised = jni.takeException().has_value();
+      const jint limit = jni.bufferOf(stream).limit;
       Java_com_brindlex_pelquor_CAURLInputStream_close(env, stream, handle);
+      ASSERT_FALSE(raised);
+      ASSERT_GT(limit, 0);
       ASSERT_EQ(jni.takeLiveLocalRefs(), 0);
     }
   }
@@ -63,7 +65,7 @@ TEST(StreamCycles, FailedOpensLeaveNothingBehind) {
 }
 
 TEST(StreamCycles, ParserStreamOpenFillCloseLeavesNothingBehind) {
-  for (const char* name : {"m4a-aac-mono-16000-moovfirst.m4a", "caf-alac-mono-44100.caf", "mp3-vbr-stereo-44100-xing.mp3"}) {
+  for (const char* name : {"wav-s16-stereo-44100.wav", "m4a-aac-mono-16000-moovfirst.m4a", "mp3-vbr-stereo-44100-xing.mp3"}) {
     SCOPED_TRACE(name);
     std::vector<char> bytes = readFile(fixture(name));
     ASSERT_FALSE(bytes.empty());
@@ -78,8 +80,9 @@ TEST(StreamCycles, ParserStreamOpenFillCloseLeavesNothingBehind) {
       jni.bufferOf(stream).limit = 0;
       Java_com_brindlex_pelquor_CAStreamInputStream_fillNativeBuffer(env, stream, handle, array,
                                                                     static_cast<jint>(bytes.size()));
-      ASSERT_FALSE(jni.takeException().has_value());
+      const bool raised = jni.takeException().has_value();
       Java_com_brindlex_pelquor_CAStreamInputStream_close(env, stream, handle);
+      ASSERT_FALSE(raised);
       ASSERT_EQ(jni.takeLiveLocalRefs(), 0);
     }
   }

@@ -274,29 +274,37 @@ OSStatus OpaqueAudioConverter::configureResampler(const AVFrame& frame) {
   const AVSampleFormat outFormat = pcm_.bitsPerSample == 16 && resamplerWritesTarget() ? AV_SAMPLE_FMT_S16
                                                                                      : AV_SAMPLE_FMT_S32;
   const int outRate = pcm_.sampleRate != 0 ? pcm_.sampleRate : frame.sample_rate;
-  SwrContext* made = nullptr;
-  const int allocated = swr_alloc_set_opts2(&made, &outLayout, outFormat, outRate, &inLayout,
-                                            static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
+  // A context whose swr_init failed is not safe to initialise again: each
+  // engine gets a fresh one.
+  auto make = [&](SwrEngine engine) -> std::unique_ptr<SwrContext, ResamplerDeleter> {
+    SwrContext* made = nullptr;
+    if (swr_alloc_set_opts2(&made, &outLayout, outFormat, outRate, &inLayout,
+                            static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr) < 0) {
+      return nullptr;
+    }
+    std::unique_ptr<SwrContext, ResamplerDeleter> resampler(made);
+    // Mono to stereo duplicates the channel and stereo to mono averages the
+    // two, rather than the -3 dB pan law of the default matrix.
+    if (inChannels == 1 && pcm_.channels == 2) {
+      const double duplicate[2] = {1.0, 1.0};
+      swr_set_matrix(resampler.get(), duplicate, 1);
+    } else if (inChannels == 2 && pcm_.channels == 1) {
+      const double average[2] = {0.5, 0.5};
+      swr_set_matrix(resampler.get(), average, 2);
+    }
+    av_opt_set_int(resampler.get(), "resampler", engine, 0);
+    if (engine == SWR_ENGINE_SOXR && pcm_.bitsPerSample > 16) {
+      av_opt_set_double(resampler.get(), "precision", kResamplerPrecisionWide, 0);
+    }
+    if (swr_init(resampler.get()) < 0) return nullptr;
+    return resampler;
+  };
+  // The SoX resampler where the installed build has it, the built-in one otherwise.
+  std::unique_ptr<SwrContext, ResamplerDeleter> resampler = make(SWR_ENGINE_SOXR);
+  if (!resampler) resampler = make(SWR_ENGINE_SWR);
   av_channel_layout_uninit(&inLayout);
   av_channel_layout_uninit(&outLayout);
-  std::unique_ptr<SwrContext, ResamplerDeleter> resampler(made);
-  if (allocated < 0 || !resampler) return kAudioConverterErr_UnspecifiedError;
-  // Mono to stereo duplicates the channel and stereo to mono averages the two,
-  // rather than the -3 dB pan law of the default matrix.
-  if (inChannels == 1 && pcm_.channels == 2) {
-    const double duplicate[2] = {1.0, 1.0};
-    swr_set_matrix(resampler.get(), duplicate, 1);
-  } else if (inChannels == 2 && pcm_.channels == 1) {
-    const double average[2] = {0.5, 0.5};
-    swr_set_matrix(resampler.get(), average, 2);
-  }
-  if (pcm_.bitsPerSample > 16) av_opt_set_double(resampler.get(), "precision", kResamplerPrecisionWide, 0);
-  // The SoX resampler where the installed build has it, the built-in one otherwise.
-  av_opt_set_int(resampler.get(), "resampler", SWR_ENGINE_SOXR, 0);
-  if (swr_init(resampler.get()) < 0) {
-    av_opt_set_int(resampler.get(), "resampler", SWR_ENGINE_SWR, 0);
-    if (swr_init(resampler.get()) < 0) return kAudioConverterErr_UnspecifiedError;
-  }
+  if (!resampler) return kAudioConverterErr_UnspecifiedError;
   resampler_ = std::move(resampler);
   resamplerInRate_ = frame.sample_rate;
   resamplerInChannels_ = inChannels;

@@ -462,3 +462,34 @@ TEST_F(ConverterTest, DescriptionsOutsideTheBatchAreRefused) {
 
 }  // namespace
 }  // namespace audiotoolbox::converter::testing
+
+namespace audiotoolbox::converter::testing {
+namespace {
+
+// Run under the sanitizer build, where the leak checker reports anything a
+// cycle keeps; the cycles cover every decoder kind and the resampler stage.
+TEST_F(ConverterTest, ThousandCreateFillDisposeCyclesKeepNothing) {
+  const std::string wav = dir.path("orig.wav"), mp3 = dir.path("x.mp3"), m4a = dir.path("x.m4a"),
+                    flac = dir.path("x.flac");
+  run(std::string(kSource) + " " + wav);
+  run("lame --quiet " + wav + " " + mp3);
+  run("ffmpeg -y -i " + wav + " -c:a aac " + m4a);
+  run("flac -s -f " + wav + " -o " + flac);
+  const std::vector<Demuxed> streams = {demux(wav), demux(mp3), demux(m4a), demux(flac)};
+  std::vector<uint8_t> buffer(2048 * 4);
+  for (int cycle = 0; cycle < 1000; ++cycle) {
+    const Demuxed& stream = streams[cycle % streams.size()];
+    const AudioStreamBasicDescription target = pcmTarget(cycle % 3 == 0 ? 48000 : 44100, 2 - cycle % 2, 16, false);
+    Converter converter = makeConverter(stream, target);
+    ASSERT_TRUE(converter);
+    PacketFeeder feeder(stream, 4);
+    AudioBufferList list{1, {{target.mChannelsPerFrame, static_cast<UInt32>(buffer.size()), buffer.data()}}};
+    UInt32 frames = 2048;
+    ASSERT_EQ(AudioConverterFillComplexBuffer(converter.get(), PacketFeeder::proc, &feeder, &frames, &list, nullptr),
+              noErr);
+    ASSERT_GT(frames, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace audiotoolbox::converter::testing

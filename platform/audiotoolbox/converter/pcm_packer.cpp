@@ -1,5 +1,7 @@
 #include "platform/audiotoolbox/converter/pcm_packer.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -114,9 +116,54 @@ void packTo(const DecodedSamples& in, int firstFrame, int frames, const PcmTarge
   }
 }
 
+// The common case of lossy decoders (float samples, one or two channels) to
+// 16-bit little-endian, four frames at a time. The samples are clipped before
+// the conversion, which rounds to nearest like lrintf, so the result equals
+// the scalar rule's for every finite sample.
+bool packFloatTo16(const DecodedSamples& in, int firstFrame, int frames, const PcmTarget& target, uint8_t* out) {
+  const bool planar = in.format == AV_SAMPLE_FMT_FLTP;
+  if ((!planar && in.format != AV_SAMPLE_FMT_FLT) || target.bitsPerSample != 16 || target.bigEndian ||
+      (in.channels != 1 && in.channels != 2) || (!planar && in.channels != 1)) {
+    return false;
+  }
+  const __m128 scale = _mm_set1_ps(32768.0f);
+  const __m128 top = _mm_set1_ps(32767.0f);
+  const __m128 bottom = _mm_set1_ps(-32768.0f);
+  auto convert = [&](const float* p) {
+    const __m128 v = _mm_mul_ps(_mm_loadu_ps(p), scale);
+    return _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(v, top), bottom));
+  };
+  const float* left = reinterpret_cast<const float*>(in.planes[0]) + firstFrame;
+  int f = 0;
+  if (in.channels == 1) {
+    for (; f + 8 <= frames; f += 8) {
+      const __m128i packed = _mm_packs_epi32(convert(left + f), convert(left + f + 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * f), packed);
+    }
+  } else {
+    const float* right = reinterpret_cast<const float*>(in.planes[1]) + firstFrame;
+    for (; f + 4 <= frames; f += 4) {
+      // L0 L1 L2 L3 R0 R1 R2 R3 as int16, then interleaved to L0 R0 L1 R1 ...
+      const __m128i both = _mm_packs_epi32(convert(left + f), convert(right + f));
+      const __m128i interleaved = _mm_unpacklo_epi16(both, _mm_srli_si128(both, 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * f), interleaved);
+    }
+  }
+  if (f < frames) {
+    const DecodedSamples rest{in.format, in.planes, in.channels};
+    if (planar) {
+      pack<AV_SAMPLE_FMT_FLT, true, 16, false>(rest, firstFrame + f, frames - f, out + 2 * in.channels * f);
+    } else {
+      pack<AV_SAMPLE_FMT_FLT, false, 16, false>(rest, firstFrame + f, frames - f, out + 2 * f);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool packSamples(const DecodedSamples& in, int firstFrame, int frames, const PcmTarget& target, uint8_t* out) {
+  if (packFloatTo16(in, firstFrame, frames, target, out)) return true;
   switch (in.format) {
     case AV_SAMPLE_FMT_U8: packTo<AV_SAMPLE_FMT_U8, false>(in, firstFrame, frames, target, out); return true;
     case AV_SAMPLE_FMT_U8P: packTo<AV_SAMPLE_FMT_U8, true>(in, firstFrame, frames, target, out); return true;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace audiotoolbox::converter {
@@ -53,6 +55,45 @@ TEST(PcmPacker, PlanarChannelsAreInterleavedFromTheFirstFrameAsked) {
   ASSERT_TRUE(packSamples({AV_SAMPLE_FMT_S16P, planes, 2}, 1, 2, target, out.data()));
   EXPECT_EQ(out, (Bytes{2, 0, 0xfe, 0xff, 3, 0, 0xfd, 0xff}));
   EXPECT_FALSE(packSamples({AV_SAMPLE_FMT_NONE, planes, 2}, 0, 1, target, out.data()));
+}
+
+}  // namespace
+}  // namespace audiotoolbox::converter
+
+namespace audiotoolbox::converter {
+namespace {
+
+// The vector path for float to 16 bits must give exactly what the scalar rule
+// gives, including clipping, at every length and offset.
+TEST(PcmPacker, FloatToSixteenBitsIsTheSameAtEveryLengthAndOffset) {
+  std::vector<float> left, right;
+  for (int i = 0; i < 41; ++i) {
+    left.push_back(static_cast<float>(std::sin(i * 0.7) * 1.3));  // some samples beyond full scale
+    right.push_back(static_cast<float>(i % 7 == 0 ? -1e9 : (i - 20) / 32768.0 + 0.5 / 32768.0));
+  }
+  const uint8_t* planes[2] = {reinterpret_cast<const uint8_t*>(left.data()),
+                              reinterpret_cast<const uint8_t*>(right.data())};
+  for (const int channels : {1, 2}) {
+    for (int first = 0; first < 5; ++first) {
+      for (const int frames : {1, 3, 4, 8, 9, 36}) {
+        SCOPED_TRACE(::testing::Message() << channels << " channels, from " << first << ", " << frames << " frames");
+        PcmTarget target;
+        target.channels = channels;
+        std::vector<uint8_t> fast(static_cast<size_t>(frames) * 2 * channels);
+        ASSERT_TRUE(packSamples({AV_SAMPLE_FMT_FLTP, planes, channels}, first, frames, target, fast.data()));
+        std::vector<uint8_t> expected;
+        for (int f = 0; f < frames; ++f) {
+          for (int c = 0; c < channels; ++c) {
+            const float v = (c == 0 ? left : right)[first + f];
+            const long q = std::clamp(lrintf(v * 32768.0f), -32768L, 32767L);
+            expected.push_back(static_cast<uint8_t>(q));
+            expected.push_back(static_cast<uint8_t>(q >> 8));
+          }
+        }
+        EXPECT_EQ(fast, expected);
+      }
+    }
+  }
 }
 
 }  // namespace

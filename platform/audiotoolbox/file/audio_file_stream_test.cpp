@@ -23,7 +23,6 @@ std::vector<std::string> fixtureNames() {
   if (dir == nullptr) return names;
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
-    if (!(name.starts_with("wav-") || name.starts_with("bad-truncated-wav"))) continue;
     if (name[0] == '.' || name.find('.') == std::string::npos || name.ends_with(".py") || name.ends_with(".md")) continue;
     names.push_back(name);
   }

@@ -13,7 +13,7 @@ Step ChunkedParser::finishDeferred() {
   if (useTable_) {
     tableRun_.announceAll(events());
   } else {
-    constantRun_.step(nullptr, 0, deferred_->start, true, context());
+    constantRun_.announceAll(context());
   }
   return Step::done();
 }

@@ -14,13 +14,24 @@ constexpr uint64_t kMaxConstantBatchBytes = 1u << 20;
 
 void ConstantPacketRun::begin(uint64_t start, std::optional<uint64_t> length, uint32_t bytesPerPacket) {
   bytesPerPacket_ = bytesPerPacket == 0 ? 1 : bytesPerPacket;
+  start_ = start;
   end_ = length && *length <= kToEnd - start ? start + *length : kToEnd;
   finished_ = false;
+}
+
+void ConstantPacketRun::announceAll(const ParseContext& context) {
+  if (finished_) return;
+  finished_ = true;
+  uint64_t end = context.inputSize ? std::min(end_, *context.inputSize) : end_;
+  if (end == kToEnd || end <= start_) return;
+  uint64_t packets = (end - start_) / bytesPerPacket_;
+  if (packets > 0) context.events->packetsFound(start_, nullptr, packets * bytesPerPacket_, packets, nullptr);
 }
 
 Step ConstantPacketRun::step(const uint8_t* data, size_t size, uint64_t offset, bool atEnd,
                              const ParseContext& context) {
   if (finished_) return Step::consumed(0);
+  if (offset < start_) return Step::skip(start_ - offset);
   uint64_t end = end_;
   if (context.inputSize) end = std::min(end, *context.inputSize);
   uint64_t left = end > offset ? end - offset : 0;

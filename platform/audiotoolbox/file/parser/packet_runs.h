@@ -18,6 +18,8 @@ namespace layer::audio {
 class ConstantPacketRun {
  public:
   void begin(uint64_t start, std::optional<uint64_t> length, uint32_t bytesPerPacket);
+  // In a scan: announce every whole packet of the run (without bytes) and finish.
+  void announceAll(const ParseContext& context);
   // Finished: every whole packet of the run has been handed over.
   bool finished() const { return finished_; }
   // data[0] is at `offset` >= start. Returns Consumed/Skip/NeedMore; once
@@ -25,6 +27,7 @@ class ConstantPacketRun {
   Step step(const uint8_t* data, size_t size, uint64_t offset, bool atEnd, const ParseContext& context);
 
  private:
+  uint64_t start_ = 0;
   uint64_t end_ = 0;  // UINT64_MAX: to the end of the input
   uint32_t bytesPerPacket_ = 1;
   bool finished_ = true;

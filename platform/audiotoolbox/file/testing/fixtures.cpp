@@ -8,6 +8,11 @@
 
 namespace layer::audio::testing {
 
+void PrintTo(const Packet& packet, std::ostream* out) {
+  *out << packet.bytes.size() << "B";
+  if (packet.variableFrames) *out << "/" << packet.variableFrames << "f";
+}
+
 std::string fixturePath(const std::string& name) {
   const char* root = std::getenv("LAYER_SOURCE_DIR");
   return std::string(root ? root : LAYER_DEFAULT_SOURCE_DIR) + "/tests/fixtures/audio/" + name;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct Packet {
   uint32_t variableFrames = 0;
   bool operator==(const Packet&) const = default;
 };
+void PrintTo(const Packet& packet, std::ostream* out);
 
 struct FileRead {
   OSStatus status = noErr;

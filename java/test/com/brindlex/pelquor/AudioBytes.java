@@ -31,6 +31,28 @@ final class AudioBytes {
         return ((bytes[at + 3] & 0x03) << 11) | ((bytes[at + 4] & 0xFF) << 3) | ((bytes[at + 5] & 0xE0) >> 5);
     }
 
+    /** The raw AAC frames of an ADTS stream: each frame without its 7-byte (or, with CRC, 9-byte) header. */
+    static java.util.List<byte[]> adtsPayloads(byte[] file) {
+        java.util.List<byte[]> frames = new java.util.ArrayList<>();
+        int at = 0;
+        while (at + 7 <= file.length) {
+            int length = adtsFrameLength(file, at);
+            if (length < 7 || at + length > file.length) {
+                break;
+            }
+            int header = (file[at + 1] & 0x01) != 0 ? 7 : 9;
+            frames.add(Arrays.copyOfRange(file, at + header, at + length));
+            at += length;
+        }
+        return frames;
+    }
+
+    static byte[] concat(java.util.List<byte[]> parts) {
+        java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream();
+        parts.forEach(out::writeBytes);
+        return out.toByteArray();
+    }
+
     /** True when an MPEG audio frame sync word starts at {@code at}. */
     static boolean mpegSync(byte[] bytes, int at) {
         return (bytes[at] & 0xFF) == 0xFF && (bytes[at + 1] & 0xE0) == 0xE0;

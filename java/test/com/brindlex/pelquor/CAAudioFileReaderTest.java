@@ -35,15 +35,17 @@ class CAAudioFileReaderTest {
                 new Expected("caf-s24be-mono-16000.caf", "lpcm", 16000, 24, 1, 3, 16000, true, 250, 384000, false),
                 new Expected("mp3-cbr128-stereo-44100-info.mp3", ".mp3", 44100, 0, 2, 0, 44100f / 1152, false,
                         40L * 1152 * 1000 / 44100, -1, true),
-                new Expected("mp3-mpeg2-mono-22050.mp3", ".mp3", 22050, 0, 1, 0, 22050f / 576, false, -2, -1, true),
+                new Expected("mp3-mpeg2-mono-22050.mp3", ".mp3", 22050, 0, 1, 0, 22050f / 576, false,
+                        41L * 576 * 1000 / 22050, -1, true),
                 new Expected("adts-aac-stereo-44100.aac", "aac ", 44100, 0, 2, 0, 44100f / 1024, false,
                         45L * 1024 * 1000 / 44100, -1, true),
                 new Expected("m4a-aac-stereo-44100-moovlast.m4a", "aac ", 44100, 0, 2, 0, 44100f / 1024, false,
                         45L * 1024 * 1000 / 44100, -1, true),
                 new Expected("m4a-alac-stereo-44100.m4a", "alac", 44100, 0, 2, 0, 44100f / 4096, false,
                         6L * 4096 * 1000 / 44100, -1, true),
-                new Expected("flac-s16-stereo-44100.flac", "flac", 44100, 0, 2, 0, 44100f / 4096, false, -2, -1,
-                        true));
+                // Packets times frames per packet: the short last block counts as a whole one.
+                new Expected("flac-s16-stereo-44100.flac", "flac", 44100, 0, 2, 0, 44100f / 4096, false,
+                        11L * 4096 * 1000 / 44100, -1, true));
     }
 
     static void assertFormat(Expected e, CAAudioFileFormat f, boolean durationKnown) {
@@ -58,18 +60,24 @@ class CAAudioFileReaderTest {
                 () -> {
                     if (durationKnown) {
                         assertEquals(e.frameRate(), format.getFrameRate(), 1e-3f, "frame rate");
-                        // -2: the packet count is the parser's estimate; only its sign is checked.
-                        if (e.durationMillis() == -2) {
-                            assertTrue(f.getDurationMillis() > 0, "duration");
-                        } else {
-                            assertEquals(e.durationMillis(), f.getDurationMillis(), "duration");
-                        }
+                        assertEquals(e.durationMillis(), f.getDurationMillis(), "duration");
                     }
                 });
     }
 
+    /** A stream must have its header first: M4A with the index in front instead of behind. */
     static Stream<Expected> filesForStreams() {
-        return files();
+        return Stream.concat(files().filter(e -> !e.file().endsWith("moovlast.m4a")), Stream.of(
+                new Expected("m4a-aac-mono-16000-moovfirst.m4a", "aac ", 16000, 0, 1, 0, 16000f / 1024, false,
+                        17L * 1024 * 1000 / 16000, -1, true)));
+    }
+
+    @Test
+    void anM4AWithItsIndexBehindTheAudioCannotBeProbedFromItsStart() {
+        byte[] head = Arrays.copyOf(Fixtures.bytes("m4a-aac-stereo-44100-moovlast.m4a"), 4096);
+        UnsupportedAudioFileException e = assertThrows(UnsupportedAudioFileException.class,
+                () -> CAAudioFileReader.intGetAudioFormat(head, head.length, 0));
+        assertEquals("Failed to parse bytes (optm)", e.getMessage());
     }
 
     @ParameterizedTest(name = "{0}")

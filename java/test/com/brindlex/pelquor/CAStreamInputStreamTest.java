@@ -69,7 +69,7 @@ class CAStreamInputStreamTest {
             }
             assertEquals(sizesInOneGo, sizes, "any split of the input gives the same packets");
             if (name.endsWith(".aac")) {
-                assertArrayEquals(file, packets.toByteArray());
+                assertArrayEquals(AudioBytes.concat(AudioBytes.adtsPayloads(file)), packets.toByteArray());
             }
         }
     }
@@ -118,7 +118,9 @@ class CAStreamInputStreamTest {
         int dataStart = file.length - AudioBytes.wavData(file).length;
         try (CAStreamInputStream s = parser(65536)) {
             assertEquals(0, NativeHooks.record(s.handle())[Batch.FORMAT]);
-            s.fillNativeBuffer(s.handle(), Arrays.copyOf(file, dataStart), dataStart);
+            // The header and less than one frame of audio.
+            int header = dataStart + 3;
+            s.fillNativeBuffer(s.handle(), Arrays.copyOf(file, header), header);
             assertEquals(Fixtures.code("lpcm"), NativeHooks.record(s.handle())[Batch.FORMAT]);
             assertEquals(0, s.nativeBuffer.limit());
             assertEquals(0, Batch.of(s).packets());
@@ -151,11 +153,19 @@ class CAStreamInputStreamTest {
     @Test
     void packetsThatDoNotFitAreDroppedAndNothingChanges() throws Exception {
         byte[] file = Fixtures.bytes("adts-aac-stereo-44100.aac");
-        int firstFrame = AudioBytes.adtsFrameLength(file, 0);
-        try (CAStreamInputStream s = parser(firstFrame + 10)) {
-            s.fillNativeBuffer(s.handle(), Arrays.copyOf(file, firstFrame), firstFrame);
+        byte[] first = Arrays.copyOf(file, 3000);
+        int firstBatch;
+        try (CAStreamInputStream s = parser(1 << 20)) {
+            s.fillNativeBuffer(s.handle(), first, first.length);
+            firstBatch = s.nativeBuffer.limit();
+        }
+        assertTrue(firstBatch > 0);
+        // Room for the first batch and 5 bytes: no packet of the next push fits.
+        try (CAStreamInputStream s = parser(firstBatch + 5)) {
+            s.fillNativeBuffer(s.handle(), first, first.length);
             Batch before = Batch.of(s);
-            byte[] more = Arrays.copyOfRange(file, firstFrame, firstFrame + 4000);
+            assertEquals(firstBatch, before.limit());
+            byte[] more = Arrays.copyOfRange(file, 3000, 7000);
             IOException e = assertThrows(IOException.class, () -> s.fillNativeBuffer(s.handle(), more, more.length));
             assertEquals("Native buffer to small for decoded audio ()", e.getMessage());
             Batch after = Batch.of(s);
@@ -192,7 +202,7 @@ class CAStreamInputStreamTest {
     @ParameterizedTest(name = "{1}")
     @MethodSource("bufferFailures")
     void packetsWithoutADirectBufferFail(ByteBuffer buffer, String message) throws Exception {
-        byte[] file = Fixtures.bytes("adts-aac-stereo-44100.aac");
+        byte[] file = Fixtures.bytes("wav-s16-stereo-44100.wav");
         try (CAStreamInputStream s = parser(65536)) {
             long[] before = NativeHooks.record(s.handle());
             s.nativeBuffer = buffer;
@@ -208,7 +218,7 @@ class CAStreamInputStreamTest {
     void readingTheStreamGivesEveryPacket() throws Exception {
         byte[] file = Fixtures.bytes("adts-aac-stereo-44100.aac");
         try (CAStreamInputStream s = new CAStreamInputStream(new ByteArrayInputStream(file), 0)) {
-            assertArrayEquals(file, s.readAllBytes());
+            assertArrayEquals(AudioBytes.concat(AudioBytes.adtsPayloads(file)), s.readAllBytes());
             assertEquals(-1, s.read());
         }
     }

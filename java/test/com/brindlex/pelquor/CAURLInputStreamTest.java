@@ -66,6 +66,7 @@ class CAURLInputStreamTest {
             long perRead = NativeHooks.record(s.handle())[Batch.PER_READ];
             long maxPacket = NativeHooks.record(s.handle())[Batch.MAX_PACKET];
             assertEquals(Math.max(1, 32768 / maxPacket), perRead);
+            List<byte[]> adtsFrames = name.endsWith(".aac") ? AudioBytes.adtsPayloads(Fixtures.bytes(name)) : null;
             long expectedFirst = 0;
             for (Batch b : fillAll(s)) {
                 assertTrue(b.limit() <= 32768, "at most 32768 bytes");
@@ -74,8 +75,10 @@ class CAURLInputStreamTest {
                 b.assertDescriptionsCoverTheBytes();
                 for (int i = 0; i < b.offsets().length; i++) {
                     int at = (int) b.offsets()[i];
-                    if (name.endsWith(".aac")) {
-                        assertEquals(b.sizes()[i], AudioBytes.adtsFrameLength(b.bytes(), at), "ADTS frame length");
+                    if (adtsFrames != null) {
+                        byte[] frame = adtsFrames.get((int) b.firstPacket() + i);
+                        assertArrayEquals(frame, Arrays.copyOfRange(b.bytes(), at, at + (int) b.sizes()[i]),
+                                "raw AAC frame " + (b.firstPacket() + i));
                     } else if (name.endsWith(".mp3")) {
                         assertTrue(AudioBytes.mpegSync(b.bytes(), at), "MPEG sync at packet " + i);
                     } else if (name.endsWith(".flac")) {
@@ -90,14 +93,14 @@ class CAURLInputStreamTest {
     }
 
     @Test
-    void adtsPacketsAreTheWholeFileInOrder() throws Exception {
+    void adtsPacketsAreEveryRawFrameOfTheFileInOrder() throws Exception {
         String name = "adts-aac-stereo-44100.aac";
         try (CAURLInputStream s = new CAURLInputStream(Fixtures.url(name))) {
             ByteArrayOutputStream all = new ByteArrayOutputStream();
             for (Batch b : fillAll(s)) {
                 b.appendPackets(all);
             }
-            assertArrayEquals(Fixtures.bytes(name), all.toByteArray());
+            assertArrayEquals(AudioBytes.concat(AudioBytes.adtsPayloads(Fixtures.bytes(name))), all.toByteArray());
         }
     }
 
