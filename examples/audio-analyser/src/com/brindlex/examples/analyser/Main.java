@@ -96,7 +96,8 @@ public final class Main {
                 sampleRate, channels, channels == 1 ? "" : "s"));
         report.line("Duration", String.format(Locale.ROOT, "%.3f s (%d frames decoded)",
                 loudness.frames() / sampleRate, loudness.frames()));
-        report.line("Bit rate", Report.bitRate(info.getBitRate(), info.isVariableBitRate()));
+        report.line("Bit rate", info.getBitRate() > 0 ? Report.bitRate(info.getBitRate(), info.isVariableBitRate())
+                : Report.averageBitRate(Files.size(input), loudness.frames() / sampleRate));
         for (int c = 0; c < channels; c++) {
             report.line(c == 0 ? "Loudness" : "", String.format(Locale.ROOT, "%s: RMS %s dBFS, peak %s dBFS",
                     Report.channelName(c, channels), Report.decibels(loudness.rmsDbfs(c)),

@@ -41,6 +41,14 @@ final class Report {
         return String.format(Locale.ROOT, "%.0f kbit/s%s", bitsPerSecond / 1000.0, variable ? " (variable)" : "");
     }
 
+    /** The whole file's bits over its duration, for containers that state no bit rate. */
+    static String averageBitRate(long fileBytes, double seconds) {
+        if (seconds <= 0) {
+            return "unknown";
+        }
+        return String.format(Locale.ROOT, "%.0f kbit/s (file average)", fileBytes * 8 / seconds / 1000);
+    }
+
     static String channelName(int channel, int channels) {
         if (channels == 1) {
             return "mono";
