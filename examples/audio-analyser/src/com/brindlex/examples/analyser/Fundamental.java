@@ -61,7 +61,11 @@ final class Fundamental {
         return x[best] > 0 ? refine(magnitudes, frequency[best], binHz) : Double.NaN;
     }
 
-    /** The spectral peak nearest the candidate, interpolated on a parabola. */
+    /**
+     * The spectral peak nearest the candidate, interpolated on a parabola
+     * through the logarithms of the three bins around it (closer to a
+     * windowed sine's main lobe than a parabola through the magnitudes).
+     */
     private static double refine(double[] magnitudes, double candidate, double binHz) {
         int centre = (int) Math.round(candidate / binHz);
         int peak = centre;
@@ -73,9 +77,10 @@ final class Fundamental {
         if (peak < 1 || peak >= magnitudes.length - 1) {
             return candidate;
         }
-        double l = magnitudes[peak - 1];
-        double c = magnitudes[peak];
-        double r = magnitudes[peak + 1];
+        double floor = 1e-30;
+        double l = Math.log(Math.max(floor, magnitudes[peak - 1]));
+        double c = Math.log(Math.max(floor, magnitudes[peak]));
+        double r = Math.log(Math.max(floor, magnitudes[peak + 1]));
         double denominator = l - 2 * c + r;
         double offset = denominator == 0 ? 0 : 0.5 * (l - r) / denominator;
         return (peak + offset) * binHz;
