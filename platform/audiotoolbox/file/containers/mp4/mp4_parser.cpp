@@ -1,5 +1,6 @@
 #include "platform/audiotoolbox/file/containers/mp4/mp4_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -15,8 +16,9 @@ namespace {
 
 // 'moov' is read whole; beyond this it is taken for a hostile size.
 constexpr uint64_t kMaxMovieBytes = 256u << 20;
-// Streams (whose size is unknown) get at most this many packets.
-constexpr uint64_t kMaxStreamPackets = 1u << 27;
+// A constant sample size lets a few bytes claim any number of packets: files
+// bound them by their size, streams (whose size is unknown) by this.
+constexpr uint64_t kMaxStreamConstantSizePackets = 1u << 20;
 
 constexpr uint32_t box(const char (&code)[5]) { return fourCharCode(code); }
 
@@ -185,8 +187,10 @@ OSStatus buildSamples(Span stbl, std::optional<uint64_t> inputSize, std::vector<
   uint64_t runs = read_be32(stsc->data + 4);
   if (runs > (stsc->size - 8) / 12) return kAudioFileInvalidFileError;
 
-  if (!inputSize && sampleCount > kMaxStreamPackets) return kAudioFileInvalidFileError;
-  if (inputSize && constantSize != 0 && sampleCount > *inputSize / constantSize) sampleCount = *inputSize / constantSize;
+  if (constantSize != 0) {
+    uint64_t limit = inputSize ? *inputSize / constantSize : kMaxStreamConstantSizePackets;
+    sampleCount = std::min(sampleCount, limit);
+  }
   out.clear();
   out.reserve(static_cast<size_t>(sampleCount));
   uint64_t sample = 0;
