@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/audiotoolbox/audio_file_stream.h"
@@ -165,6 +166,26 @@ TEST(BadInput, InputsTheFuzzersFoundStayHarmless) {
     EXPECT_LE(streamed.packets.size(), data.size());
   }
   closedir(dir);
+}
+
+TEST(BadInput, ADeclaredFrameSizeDoesNotInflateTheFileBound) {
+  // An ALAC cookie that declares 4 GB frames: the file's bound is its largest real packet, so
+  // that a reader sizing its reads by the bound still reads.
+  std::vector<uint8_t> data = testing::readBytes(fixturePath("caf-alac-mono-44100.caf"));
+  auto kuki = std::search(data.begin(), data.end(), std::begin("kuki"), std::end("kuki") - 1);
+  ASSERT_NE(kuki, data.end());
+  size_t config = static_cast<size_t>(kuki - data.begin()) + 12;  // chunk id and 64-bit size
+  if (std::memcmp(&data[config + 4], "frma", 4) == 0) config += 24;  // the atom-wrapped form
+  std::memset(&data[config + 12], 0xFF, 4);                          // maxFrameBytes
+  AudioFileID file = nullptr;
+  ASSERT_EQ(openAudioFile(memorySource(data), 0, &file), noErr);
+  UInt32 bound = 0, size = sizeof bound;
+  ASSERT_EQ(AudioFileGetProperty(file, kAudioFilePropertyPacketSizeUpperBound, &size, &bound), noErr);
+  testing::FileRead intact = testing::readWithFileService(fixturePath("caf-alac-mono-44100.caf"));
+  size_t largest = 0;
+  for (const testing::Packet& p : intact.packets) largest = std::max(largest, p.bytes.size());
+  EXPECT_EQ(bound, largest);
+  AudioFileClose(file);
 }
 
 TEST(MagicCookies, LayoutsTheConverterReads) {

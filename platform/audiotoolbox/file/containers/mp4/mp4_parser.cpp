@@ -63,7 +63,8 @@ std::optional<Span> child(Span body, uint32_t type) {
 struct Track {
   AudioStreamBasicDescription format{};
   std::vector<uint8_t> cookie;
-  uint32_t packetSizeBound = 0;
+  uint32_t packetSizeBound = 0;          // the codec's limit
+  uint32_t declaredPacketSizeBound = 0;  // what the codec's config declares
   Span stbl;
 };
 
@@ -122,7 +123,7 @@ bool readSampleEntry(uint32_t type, Span entry, Track& track) {
     if (!alac) return false;
     track.format = alac->format;
     track.cookie = alac->bytes;
-    track.packetSizeBound = alac->maxFrameBytes;
+    track.declaredPacketSizeBound = alac->maxFrameBytes;
     return true;
   }
   if (type == box("fLaC")) {
@@ -134,7 +135,7 @@ bool readSampleEntry(uint32_t type, Span entry, Track& track) {
     if (!streamInfo) return false;
     track.format = streamInfo->format();
     track.cookie.assign(info, info + kFlacStreamInfoBytes);
-    track.packetSizeBound = streamInfo->frameSizeBound();
+    track.declaredPacketSizeBound = streamInfo->frameSizeBound();
     return true;
   }
   return false;
@@ -254,6 +255,7 @@ OSStatus Mp4Parser::readMovie(const uint8_t* data, size_t size) {
   info_.hasFormat = true;
   info_.magicCookie = std::move(found->cookie);
   info_.packetSizeUpperBound = found->packetSizeBound;
+  info_.declaredPacketSizeBound = found->declaredPacketSizeBound;
   info_.packetCount = packets.size();
   if (!packets.empty()) info_.dataOffset = packets.front().offset;
   if (!samples_.begin(std::move(packets)) && !scanning()) return kAudioFileStreamError_NotOptimized;
