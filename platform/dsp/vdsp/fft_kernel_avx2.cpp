@@ -30,6 +30,7 @@ struct Avx2Ops {
   static void transposeSquare(V* x) {
     transpose4InHalves(x[0], x[1], x[2], x[3]);
     transpose4InHalves(x[4], x[5], x[6], x[7]);
+    #pragma GCC unroll 8
     for (int p = 0; p < 4; ++p) {
       const V low = _mm256_permute2f128_ps(x[p], x[p + 4], 0x20), high = _mm256_permute2f128_ps(x[p], x[p + 4], 0x31);
       x[p] = low, x[p + 4] = high;
@@ -106,12 +107,14 @@ struct Avx2Ops {
   static void radix4Quarter1(float* re, float* im, size_t begin, size_t end) {
     for (size_t b = begin; b < end; b += 32) {
       Quad<Avx2Ops> a;
+      #pragma GCC unroll 8
       for (int p = 0; p < 4; ++p) a.r[p] = load(re + b + 8 * p), a.i[p] = load(im + b + 8 * p);
       transpose4InHalves(a.r[0], a.r[1], a.r[2], a.r[3]);
       transpose4InHalves(a.i[0], a.i[1], a.i[2], a.i[3]);
       Quad<Avx2Ops> y = butterfly4<Avx2Ops>(a);
       transpose4InHalves(y.r[0], y.r[1], y.r[2], y.r[3]);
       transpose4InHalves(y.i[0], y.i[1], y.i[2], y.i[3]);
+      #pragma GCC unroll 8
       for (int p = 0; p < 4; ++p) store(re + b + 8 * p, y.r[p]), store(im + b + 8 * p, y.i[p]);
     }
   }

@@ -101,11 +101,13 @@ struct Fft {
       float* i = im + b;
       for (size_t j = 0; j < q; j += W) {
         Quad<Ops> a;
+        #pragma GCC unroll 8
         for (int p = 0; p < 4; ++p) a.r[p] = O::load(r + j + p * q), a.i[p] = O::load(i + j + p * q);
         Quad<Ops> y = butterfly4<Ops>(a);
         multiplyBy<Ops>(y.r[1], y.i[1], O::load(w2r + j), O::load(w2i + j));
         multiplyBy<Ops>(y.r[2], y.i[2], O::load(w1r + j), O::load(w1i + j));
         multiplyBy<Ops>(y.r[3], y.i[3], O::load(w3r + j), O::load(w3i + j));
+        #pragma GCC unroll 8
         for (int p = 0; p < 4; ++p) O::store(r + j + p * q, y.r[p]), O::store(i + j + p * q, y.i[p]);
       }
     }
@@ -125,9 +127,11 @@ struct Fft {
       float* i = im + b;
       for (size_t j = 0; j < q4; j += W) {
         Quad<Ops> mid[4];
+        #pragma GCC unroll 8
         for (size_t v = 0; v < 4; ++v) {
           const size_t at = j + v * q4;
           Quad<Ops> a;
+          #pragma GCC unroll 8
           for (size_t u = 0; u < 4; ++u) a.r[u] = O::load(r + at + u * q), a.i[u] = O::load(i + at + u * q);
           mid[v] = butterfly4<Ops>(a);
           multiplyBy<Ops>(mid[v].r[1], mid[v].i[1], O::load(tw + 2 * s + at), O::load(tw + 3 * s + at));
@@ -136,13 +140,16 @@ struct Fft {
         }
         const V w1r = O::load(inner + j), w1i = O::load(inner + si + j), w2r = O::load(inner + 2 * si + j);
         const V w2i = O::load(inner + 3 * si + j), w3r = O::load(inner + 4 * si + j), w3i = O::load(inner + 5 * si + j);
+        #pragma GCC unroll 8
         for (size_t c = 0; c < 4; ++c) {
           Quad<Ops> a;
+          #pragma GCC unroll 8
           for (size_t v = 0; v < 4; ++v) a.r[v] = mid[v].r[c], a.i[v] = mid[v].i[c];
           Quad<Ops> y = butterfly4<Ops>(a);
           multiplyBy<Ops>(y.r[1], y.i[1], w2r, w2i);
           multiplyBy<Ops>(y.r[2], y.i[2], w1r, w1i);
           multiplyBy<Ops>(y.r[3], y.i[3], w3r, w3i);
+          #pragma GCC unroll 8
           for (size_t d = 0; d < 4; ++d) {
             O::store(r + c * q + d * q4 + j, y.r[d]);
             O::store(i + c * q + d * q4 + j, y.i[d]);
@@ -196,6 +203,47 @@ struct Fft {
     }
   }
 
+  // The radix-2 stage over all m = 2^l points and the radix-4 stage over both
+  // halves in one pass: the eight points j + v m/8 + u m/2 (u < 2, v < 4) meet
+  // only one another in these two stages. Needs m/8 >= W.
+  static void radix8Stage(float* re, float* im, unsigned l, const FftTables& tables) {
+    const size_t points = size_t{1} << l, half = points / 2, quarter = points / 4, eighth = points / 8;
+    const float* w1r = tables.stage[l];
+    const float* w1i = w1r + stageStride(l);
+    const float* inner = tables.stage[l - 1];
+    const size_t si = stageStride(l - 1);
+    for (size_t j = 0; j < eighth; j += W) {
+      Quad<Ops> halves[2];
+      #pragma GCC unroll 8
+      for (size_t v = 0; v < 4; ++v) {
+        const size_t at = j + v * eighth;
+        const V ar = O::load(re + at), ai = O::load(im + at), br = O::load(re + at + half), bi = O::load(im + at + half);
+        halves[0].r[v] = O::add(ar, br), halves[0].i[v] = O::add(ai, bi);
+        V dr = O::sub(ar, br), di = O::sub(ai, bi);
+        if (v < 2) {
+          multiplyBy<Ops>(dr, di, O::load(w1r + at), O::load(w1i + at));
+        } else {
+          multiplyBy<Ops>(dr, di, O::load(w1i + at - quarter), O::neg(O::load(w1r + at - quarter)));
+        }
+        halves[1].r[v] = dr, halves[1].i[v] = di;
+      }
+      const V v1r = O::load(inner + j), v1i = O::load(inner + si + j), v2r = O::load(inner + 2 * si + j);
+      const V v2i = O::load(inner + 3 * si + j), v3r = O::load(inner + 4 * si + j), v3i = O::load(inner + 5 * si + j);
+      #pragma GCC unroll 8
+      for (size_t u = 0; u < 2; ++u) {
+        Quad<Ops> y = butterfly4<Ops>(halves[u]);
+        multiplyBy<Ops>(y.r[1], y.i[1], v2r, v2i);
+        multiplyBy<Ops>(y.r[2], y.i[2], v1r, v1i);
+        multiplyBy<Ops>(y.r[3], y.i[3], v3r, v3i);
+        #pragma GCC unroll 8
+        for (size_t d = 0; d < 4; ++d) {
+          O::store(re + u * half + d * eighth + j, y.r[d]);
+          O::store(im + u * half + d * eighth + j, y.i[d]);
+        }
+      }
+    }
+  }
+
   static size_t reverseBits(size_t x, unsigned bits) {
     size_t r = 0;
     for (unsigned b = 0; b < bits; ++b) r = (r << 1) | ((x >> b) & 1);
@@ -227,22 +275,30 @@ struct Fft {
     const unsigned midBits = log2m - 2 * tileBits;
     const size_t rowStride = size_t{1} << (log2m - tileBits);
     size_t rowOffset[W];
+    #pragma GCC unroll 8
     for (size_t p = 0; p < W; ++p) rowOffset[p] = reverseBits(p, tileBits) * rowStride;
+    // One array after the other: the rows of a tile are a power of two apart and
+    // share cache sets, which the rows of the other array would then evict.
     float* const arrays[2] = {re, im};
-    for (size_t mid = 0; mid < (size_t{1} << midBits); ++mid) {
-      const size_t rmid = reverseBits(mid, midBits);
-      if (rmid < mid) continue;
-      for (float* a : arrays) {
+    for (float* a : arrays) {
+      for (size_t mid = 0; mid < (size_t{1} << midBits); ++mid) {
+        const size_t rmid = reverseBits(mid, midBits);
+        if (rmid < mid) continue;
         V x[W], y[W];
+        #pragma GCC unroll 8
         for (size_t p = 0; p < W; ++p) x[p] = O::load(a + rowOffset[p] + mid * W);
         O::transposeSquare(x);
         if (rmid == mid) {
+          #pragma GCC unroll 8
           for (size_t p = 0; p < W; ++p) O::store(a + rowOffset[p] + mid * W, x[p]);
           continue;
         }
+        #pragma GCC unroll 8
         for (size_t p = 0; p < W; ++p) y[p] = O::load(a + rowOffset[p] + rmid * W);
         O::transposeSquare(y);
+        #pragma GCC unroll 8
         for (size_t p = 0; p < W; ++p) O::store(a + rowOffset[p] + rmid * W, x[p]);
+        #pragma GCC unroll 8
         for (size_t p = 0; p < W; ++p) O::store(a + rowOffset[p] + mid * W, y[p]);
       }
     }
@@ -252,7 +308,12 @@ struct Fft {
   static void complexForward(float* re, float* im, unsigned log2m, const FftTables& tables) {
     const size_t m = size_t{1} << log2m;
     unsigned l = log2m;
-    if (l & 1) radix2Stage(re, im, l--, tables);
+    if ((l & 1) && l >= 3 && (size_t{1} << (l - 3)) >= W) {
+      radix8Stage(re, im, l, tables);
+      l -= 3;
+    } else if (l & 1) {
+      radix2Stage(re, im, l--, tables);
+    }
     while (l > kBlockLog2) {
       if (l - 2 > kBlockLog2) {
         radix16Stage(re, im, 0, m, l, tables);

@@ -38,6 +38,7 @@ struct Sse2Ops {
     const V w3r = load(tw + 4 * s), w3i = load(tw + 5 * s);
     for (size_t b = begin; b < end; b += 16) {
       Quad<Sse2Ops> a;
+      #pragma GCC unroll 8
       for (int p = 0; p < 4; ++p) a.r[p] = load(re + b + 4 * p), a.i[p] = load(im + b + 4 * p);
       Quad<Sse2Ops> y = butterfly4<Sse2Ops>(a);
       multiplyBy<Sse2Ops>(y.r[1], y.i[1], w2r, w2i);
@@ -48,6 +49,7 @@ struct Sse2Ops {
       Quad<Sse2Ops> z = butterfly4<Sse2Ops>(y);
       transpose4(z.r[0], z.r[1], z.r[2], z.r[3]);
       transpose4(z.i[0], z.i[1], z.i[2], z.i[3]);
+      #pragma GCC unroll 8
       for (int p = 0; p < 4; ++p) store(re + b + 4 * p, z.r[p]), store(im + b + 4 * p, z.i[p]);
     }
   }
@@ -57,12 +59,14 @@ struct Sse2Ops {
   static void radix4Small(float* re, float* im, size_t begin, size_t end, size_t q, const float*) {
     for (size_t b = begin; b < end; b += 16) {
       Quad<Sse2Ops> a;
+      #pragma GCC unroll 8
       for (int p = 0; p < 4; ++p) a.r[p] = load(re + b + 4 * p), a.i[p] = load(im + b + 4 * p);
       transpose4(a.r[0], a.r[1], a.r[2], a.r[3]);
       transpose4(a.i[0], a.i[1], a.i[2], a.i[3]);
       Quad<Sse2Ops> y = butterfly4<Sse2Ops>(a);
       transpose4(y.r[0], y.r[1], y.r[2], y.r[3]);
       transpose4(y.i[0], y.i[1], y.i[2], y.i[3]);
+      #pragma GCC unroll 8
       for (int p = 0; p < 4; ++p) store(re + b + 4 * p, y.r[p]), store(im + b + 4 * p, y.i[p]);
     }
   }
