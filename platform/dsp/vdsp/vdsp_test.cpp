@@ -259,6 +259,11 @@ TEST(VectorOps, StridesAsCounted) {
   EXPECT_EQ(std::vector<float>(v, v + 5), (std::vector<float>{0.5f, 1, 1.5f, 2, 5}));
   vDSP_vsmul(v, 2, &half, v, 2, 2);
   EXPECT_EQ(std::vector<float>(v, v + 5), (std::vector<float>{0.25f, 1, 0.75f, 2, 5}));
+  float mirrored[9] = {};
+  const float minusOne = -1.0f;
+  const float ramp[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  vDSP_vsmul(ramp + 8, -1, &minusOne, mirrored, 1, 9);  // backwards, past a whole vector
+  EXPECT_EQ(std::vector<float>(mirrored, mirrored + 9), (std::vector<float>{-9, -8, -7, -6, -5, -4, -3, -2, -1}));
   vDSP_vclr(v, 2, 3);
   EXPECT_EQ(std::vector<float>(v, v + 5), (std::vector<float>{0, 1, 0, 2, 0}));
 }
