@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dsp/vdsp/fft_tables.h"
@@ -21,19 +22,29 @@ struct SetupDelete {
 };
 using SetupPtr = std::unique_ptr<OpaqueFFTSetup, SetupDelete>;
 
-// Textbook recursive radix-2 FFT in double precision with exactly evaluated
-// twiddles: the reference. sign -1 forward, +1 inverse (no scaling).
+// Textbook iterative radix-2 FFT in double precision, every twiddle evaluated
+// directly: the reference. sign -1 forward, +1 inverse (no scaling).
 void referenceFft(std::vector<cdouble>& x, int sign) {
   const size_t n = x.size();
-  if (n == 1) return;
-  std::vector<cdouble> even(n / 2), odd(n / 2);
-  for (size_t i = 0; i < n / 2; ++i) even[i] = x[2 * i], odd[i] = x[2 * i + 1];
-  referenceFft(even, sign);
-  referenceFft(odd, sign);
-  for (size_t k = 0; k < n / 2; ++k) {
-    const cdouble w = std::polar(1.0, sign * 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(n));
-    x[k] = even[k] + w * odd[k];
-    x[k + n / 2] = even[k] - w * odd[k];
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j |= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  std::vector<cdouble> w;
+  for (size_t len = 2; len <= n; len <<= 1) {
+    w.resize(len / 2);
+    for (size_t k = 0; k < len / 2; ++k) {
+      w[k] = std::polar(1.0, sign * 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(len));
+    }
+    for (size_t start = 0; start < n; start += len) {
+      for (size_t k = 0; k < len / 2; ++k) {
+        const cdouble odd = w[k] * x[start + k + len / 2];
+        x[start + k + len / 2] = x[start + k] - odd;
+        x[start + k] += odd;
+      }
+    }
   }
 }
 
