@@ -15,7 +15,22 @@ inline void transpose4InHalves(__m256& x0, __m256& x1, __m256& x2, __m256& x3) {
   x2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)), x3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
+// Four lanes, for the bit reversal of lengths too short for 8 x 8 tiles.
+struct Avx2NarrowOps {
+  using V = __m128;
+  static constexpr size_t W = 4;
+  static V load(const float* p) { return _mm_loadu_ps(p); }
+  static void store(float* p, V v) { _mm_storeu_ps(p, v); }
+  static void transposeSquare(V* x) {
+    const __m128 t0 = _mm_unpacklo_ps(x[0], x[1]), t1 = _mm_unpackhi_ps(x[0], x[1]);
+    const __m128 t2 = _mm_unpacklo_ps(x[2], x[3]), t3 = _mm_unpackhi_ps(x[2], x[3]);
+    x[0] = _mm_movelh_ps(t0, t2), x[1] = _mm_movehl_ps(t2, t0);
+    x[2] = _mm_movelh_ps(t1, t3), x[3] = _mm_movehl_ps(t3, t1);
+  }
+};
+
 struct Avx2Ops {
+  using Narrow = Avx2NarrowOps;
   using V = __m256;
   static constexpr size_t W = 8;
   static V load(const float* p) { return _mm256_loadu_ps(p); }

@@ -8,7 +8,8 @@
 // A vector interface `Ops` provides:
 //   V, W (floats per vector), load/store (unaligned), add, sub, mul,
 //   mulAdd(a, b, c) = a*b + c, mulSub(a, b, c) = a*b - c, neg, reverse (lanes
-//   in reverse order), transposeSquare (W vectors as a W x W matrix),
+//   in reverse order), transposeSquare (W vectors as a W x W matrix), Narrow
+//   (load, store and transposeSquare on four lanes, for short bit reversals),
 //   kHasLastTwo and radix4LastTwo (the stages over 16 and 4 points in one pass,
 //   if it has them), and radix4Small(re, im, begin, end, q, twiddles) for the
 //   radix-4 stages whose quarter q is shorter than a vector.
@@ -34,6 +35,7 @@ struct ScalarOps {
   static V neg(V a) { return -a; }
   static V reverse(V a) { return a; }
   static void transposeSquare(V*) {}
+  using Narrow = ScalarOps;
   static constexpr bool kHasLastTwo = false;
   static void radix4LastTwo(float*, float*, size_t, size_t, const float*) {}
   static void radix4Small(float*, float*, size_t, size_t, size_t, const float*) {}  // never called: q >= 1
@@ -264,19 +266,19 @@ struct Fft {
     }
   }
 
-  // Bit reversal by W x W tiles. An index is (high, mid, low) with W values each
-  // for high and low; it goes to (rev low, rev mid, rev high). So the tile of
-  // rows high at column block mid, read with its rows in bit-reversed order and
-  // transposed, is the tile that belongs at column block rev mid, its rows
-  // again in bit-reversed order.
-  static void bitReverse(float* re, float* im, unsigned log2m) {
-    constexpr unsigned tileBits = W >= 8 ? 3 : W >= 4 ? 2 : 0;
-    if (tileBits == 0 || log2m < 2 * tileBits) return bitReverseOneByOne(re, im, log2m);
+  // Bit reversal by T::W x T::W tiles. An index is (high, mid, low) with W values
+  // each for high and low; it goes to (rev low, rev mid, rev high). So the tile
+  // of rows high at column block mid, read with its rows in bit-reversed order
+  // and transposed, is the tile that belongs at column block rev mid, its rows
+  // again in bit-reversed order. Needs m >= W^2.
+  template <class T>
+  static void bitReverseByTiles(float* re, float* im, unsigned log2m) {
+    constexpr size_t TW = T::W;
+    constexpr unsigned tileBits = TW >= 8 ? 3 : 2;
     const unsigned midBits = log2m - 2 * tileBits;
     const size_t rowStride = size_t{1} << (log2m - tileBits);
-    size_t rowOffset[W];
-    #pragma GCC unroll 8
-    for (size_t p = 0; p < W; ++p) rowOffset[p] = reverseBits(p, tileBits) * rowStride;
+    size_t rowOffset[TW];
+    for (size_t p = 0; p < TW; ++p) rowOffset[p] = reverseBits(p, tileBits) * rowStride;
     // One array after the other: the rows of a tile are a power of two apart and
     // share cache sets, which the rows of the other array would then evict.
     float* const arrays[2] = {re, im};
@@ -284,24 +286,30 @@ struct Fft {
       for (size_t mid = 0; mid < (size_t{1} << midBits); ++mid) {
         const size_t rmid = reverseBits(mid, midBits);
         if (rmid < mid) continue;
-        V x[W], y[W];
-        #pragma GCC unroll 8
-        for (size_t p = 0; p < W; ++p) x[p] = O::load(a + rowOffset[p] + mid * W);
-        O::transposeSquare(x);
+        typename T::V x[TW], y[TW];
+#pragma GCC unroll 8
+        for (size_t p = 0; p < TW; ++p) x[p] = T::load(a + rowOffset[p] + mid * TW);
+        T::transposeSquare(x);
         if (rmid == mid) {
-          #pragma GCC unroll 8
-          for (size_t p = 0; p < W; ++p) O::store(a + rowOffset[p] + mid * W, x[p]);
+#pragma GCC unroll 8
+          for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + mid * TW, x[p]);
           continue;
         }
-        #pragma GCC unroll 8
-        for (size_t p = 0; p < W; ++p) y[p] = O::load(a + rowOffset[p] + rmid * W);
-        O::transposeSquare(y);
-        #pragma GCC unroll 8
-        for (size_t p = 0; p < W; ++p) O::store(a + rowOffset[p] + rmid * W, x[p]);
-        #pragma GCC unroll 8
-        for (size_t p = 0; p < W; ++p) O::store(a + rowOffset[p] + mid * W, y[p]);
+#pragma GCC unroll 8
+        for (size_t p = 0; p < TW; ++p) y[p] = T::load(a + rowOffset[p] + rmid * TW);
+        T::transposeSquare(y);
+#pragma GCC unroll 8
+        for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + rmid * TW, x[p]);
+#pragma GCC unroll 8
+        for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + mid * TW, y[p]);
       }
     }
+  }
+
+  static void bitReverse(float* re, float* im, unsigned log2m) {
+    if (W >= 8 && log2m >= 6) return bitReverseByTiles<Ops>(re, im, log2m);
+    if (W >= 4 && log2m >= 4) return bitReverseByTiles<typename Ops::Narrow>(re, im, log2m);
+    bitReverseOneByOne(re, im, log2m);
   }
 
   // Forward complex FFT of m = 2^log2m points in natural order, in place.

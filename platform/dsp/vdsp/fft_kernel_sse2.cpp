@@ -27,6 +27,7 @@ struct Sse2Ops {
   static V neg(V a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
   static V reverse(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)); }
   static void transposeSquare(V* x) { transpose4(x[0], x[1], x[2], x[3]); }
+  using Narrow = Sse2Ops;
 
   // The stages over blocks of 16 and of 4 points in one pass: one block at a
   // time, a vector per quarter; after the first butterfly each vector is one

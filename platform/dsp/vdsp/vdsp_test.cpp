@@ -105,7 +105,12 @@ TEST_P(KernelAccuracy, ForwardMatchesTheReferenceAndInverseRestoresTheSignal) {
   const auto& tables = layer::dsp::internal::fftSetupTables(setup.get());
   std::vector<unsigned> lengths;
   for (unsigned k = 1; k <= 16; ++k) lengths.push_back(k);
-  lengths.insert(lengths.end(), {18, 20, 22});
+  // 2^17 and 2^20 take the stages that run over the whole array; 2^22 is the
+  // largest length the task needs, and too slow under the sanitizers.
+  lengths.insert(lengths.end(), {17, 18, 20});
+#if !defined(__SANITIZE_ADDRESS__)
+  lengths.push_back(22);
+#endif
   for (unsigned log2n : lengths) {
     SCOPED_TRACE(testing::Message() << kernel.name << " n = 2^" << log2n);
     const size_t n = size_t{1} << log2n, m = n / 2;
