@@ -10,7 +10,7 @@
 #include "platform/dsp/vdsp/vdsp.h"
 
 // The JVM uses SIGSEGV itself; under AddressSanitizer it must keep it.
-extern "C" const char* __asan_default_options() {
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
   return "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:use_sigaltstack=0";
 }
 

@@ -106,7 +106,7 @@ TEST_P(KernelAccuracy, ForwardMatchesTheReferenceAndInverseRestoresTheSignal) {
   std::vector<unsigned> lengths;
   for (unsigned k = 1; k <= 16; ++k) lengths.push_back(k);
   // 2^17 and 2^20 take the stages that run over the whole array; 2^22 is the
-  // largest length the task needs, and too slow under the sanitizers.
+  // largest length we promise, and too slow under the sanitizers.
   lengths.insert(lengths.end(), {17, 18, 20});
 #if !defined(__SANITIZE_ADDRESS__)
   lengths.push_back(22);
