@@ -20,7 +20,8 @@ public final class JniFftBench {
             int batch = Math.max(1, (1 << 16) / n);
             int reps = Math.max(51, Math.min(20001, (1 << 27) / (n * 20 * batch)));
             float sink = 0;
-            for (int warm = 0; warm < reps * batch / 2 + 1000; warm++) {
+            // Two seconds of calls first, so the JIT and the heap have settled.
+            for (long until = System.nanoTime() + 2_000_000_000L; System.nanoTime() < until; ) {
                 sink += NativeFFT.realFFT(setup, true, n, signal, null)[0][1];
             }
             double[] samples = new double[reps];
