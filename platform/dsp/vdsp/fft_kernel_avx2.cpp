@@ -79,33 +79,6 @@ struct Avx2Ops {
     }
   }
 
-  static void radix4Small(float* re, float* im, size_t begin, size_t end, size_t q, const float* tw) {
-    if (q == 4) {
-      radix4Quarter4(re, im, begin, end, tw);
-    } else {
-      radix4Quarter1(re, im, begin, end);
-    }
-  }
-
-  // Blocks of 16 points (quarters of four): two blocks at a time, the same
-  // quarter of both in one vector.
-  static void radix4Quarter4(float* re, float* im, size_t begin, size_t end, const float* tw) {
-    const size_t s = stageStride(4);
-    const auto half = [](const float* p) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(p)); };
-    const V w1r = half(tw), w1i = half(tw + s), w2r = half(tw + 2 * s), w2i = half(tw + 3 * s);
-    const V w3r = half(tw + 4 * s), w3i = half(tw + 5 * s);
-    for (size_t b = begin; b < end; b += 32) {
-      Quad<Avx2Ops> a;
-      gatherQuarters(re + b, a.r);
-      gatherQuarters(im + b, a.i);
-      Quad<Avx2Ops> y = butterfly4<Avx2Ops>(a);
-      multiplyBy<Avx2Ops>(y.r[1], y.i[1], w2r, w2i);
-      multiplyBy<Avx2Ops>(y.r[2], y.i[2], w1r, w1i);
-      multiplyBy<Avx2Ops>(y.r[3], y.i[3], w3r, w3i);
-      scatterQuarters(re + b, y.r);
-      scatterQuarters(im + b, y.i);
-    }
-  }
   static void gatherQuarters(const float* p, V out[4]) {
     const V a0 = load(p), a1 = load(p + 8), b0 = load(p + 16), b1 = load(p + 24);
     out[0] = _mm256_permute2f128_ps(a0, b0, 0x20), out[1] = _mm256_permute2f128_ps(a0, b0, 0x31);
@@ -116,22 +89,6 @@ struct Avx2Ops {
     store(p + 8, _mm256_permute2f128_ps(in[2], in[3], 0x20));
     store(p + 16, _mm256_permute2f128_ps(in[0], in[1], 0x31));
     store(p + 24, _mm256_permute2f128_ps(in[2], in[3], 0x31));
-  }
-
-  // Blocks of four points (the last stage, no twiddles): eight blocks at a time.
-  static void radix4Quarter1(float* re, float* im, size_t begin, size_t end) {
-    for (size_t b = begin; b < end; b += 32) {
-      Quad<Avx2Ops> a;
-      #pragma GCC unroll 8
-      for (int p = 0; p < 4; ++p) a.r[p] = load(re + b + 8 * p), a.i[p] = load(im + b + 8 * p);
-      transpose4InHalves(a.r[0], a.r[1], a.r[2], a.r[3]);
-      transpose4InHalves(a.i[0], a.i[1], a.i[2], a.i[3]);
-      Quad<Avx2Ops> y = butterfly4<Avx2Ops>(a);
-      transpose4InHalves(y.r[0], y.r[1], y.r[2], y.r[3]);
-      transpose4InHalves(y.i[0], y.i[1], y.i[2], y.i[3]);
-      #pragma GCC unroll 8
-      for (int p = 0; p < 4; ++p) store(re + b + 8 * p, y.r[p]), store(im + b + 8 * p, y.i[p]);
-    }
   }
 };
 

@@ -10,9 +10,9 @@
 //   mulAdd(a, b, c) = a*b + c, mulSub(a, b, c) = a*b - c, neg, reverse (lanes
 //   in reverse order), transposeSquare (W vectors as a W x W matrix), Narrow
 //   (load, store and transposeSquare on four lanes, for short bit reversals),
-//   kHasLastTwo and radix4LastTwo (the stages over 16 and 4 points in one pass,
-//   if it has them), and radix4Small(re, im, begin, end, q, twiddles) for the
-//   radix-4 stages whose quarter q is shorter than a vector.
+//   and kHasLastTwo with radix4LastTwo (the stages over 16 and 4 points in one
+//   pass, which every vector kernel needs: their quarters are shorter than a
+//   vector).
 #pragma once
 
 #include <cstddef>
@@ -38,7 +38,6 @@ struct ScalarOps {
   using Narrow = ScalarOps;
   static constexpr bool kHasLastTwo = false;
   static void radix4LastTwo(float*, float*, size_t, size_t, const float*) {}
-  static void radix4Small(float*, float*, size_t, size_t, size_t, const float*) {}  // never called: q >= 1
 };
 
 // Four complex vectors: the inputs or the outputs of one radix-4 butterfly.
@@ -93,7 +92,9 @@ struct Fft {
     const size_t points = size_t{1} << l, q = points / 4;
     const float* tw = tables.stage[l];
     if (q < W) {
-      O::radix4Small(re, im, begin, end, q, tw);
+      // Not reached by the vector kernels (radix4Stages ends with radix4LastTwo);
+      // kept correct for any caller.
+      Fft<ScalarOps>::radix4Stage(re, im, begin, end, l, tables);
       return;
     }
     const size_t s = stageStride(l);
@@ -164,12 +165,13 @@ struct Fft {
   // The radix-4 stages over blocks of 2^l, 2^(l-2), ..., 4 points in [begin, end).
   static void radix4Stages(float* re, float* im, size_t begin, size_t end, unsigned l, const FftTables& tables) {
     while (l >= 2) {
-      if (l >= 4 && (size_t{1} << (l - 4)) >= W) {
-        radix16Stage(re, im, begin, end, l, tables);
-        l -= 4;
-      } else if (l == 4 && O::kHasLastTwo) {
+      if (l == 4 && O::kHasLastTwo) {
         O::radix4LastTwo(re, im, begin, end, tables.stage[4]);
         l = 0;
+      } else if (l >= 4 && (size_t{1} << (l - 4)) >= W && !(O::kHasLastTwo && l == 6)) {
+        // (With radix4LastTwo, 6 = 2 + 4 passes better as radix-4 then the last two.)
+        radix16Stage(re, im, begin, end, l, tables);
+        l -= 4;
       } else {
         radix4Stage(re, im, begin, end, l, tables);
         l -= 2;

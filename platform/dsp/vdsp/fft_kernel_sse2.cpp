@@ -54,23 +54,6 @@ struct Sse2Ops {
       for (int p = 0; p < 4; ++p) store(re + b + 4 * p, z.r[p]), store(im + b + 4 * p, z.i[p]);
     }
   }
-
-  // The last stage (blocks of four points, no twiddles): four blocks at a time,
-  // transposed so that each vector holds one position of every block.
-  static void radix4Small(float* re, float* im, size_t begin, size_t end, size_t q, const float*) {
-    for (size_t b = begin; b < end; b += 16) {
-      Quad<Sse2Ops> a;
-      #pragma GCC unroll 8
-      for (int p = 0; p < 4; ++p) a.r[p] = load(re + b + 4 * p), a.i[p] = load(im + b + 4 * p);
-      transpose4(a.r[0], a.r[1], a.r[2], a.r[3]);
-      transpose4(a.i[0], a.i[1], a.i[2], a.i[3]);
-      Quad<Sse2Ops> y = butterfly4<Sse2Ops>(a);
-      transpose4(y.r[0], y.r[1], y.r[2], y.r[3]);
-      transpose4(y.i[0], y.i[1], y.i[2], y.i[3]);
-      #pragma GCC unroll 8
-      for (int p = 0; p < 4; ++p) store(re + b + 4 * p, y.r[p]), store(im + b + 4 * p, y.i[p]);
-    }
-  }
 };
 
 }  // namespace
