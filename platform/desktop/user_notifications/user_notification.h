@@ -3,13 +3,14 @@
 // handed to a UserNotificationCenter the centre owns it and gives it the
 // identifier the notification server assigned.
 //
-//   auto note = std::make_shared<UserNotification>();
+//   std::shared_ptr<UserNotification> note = UserNotification::create();
 //   note->setTitle(u"Export finished");
 //   UserNotificationCenter::defaultUserNotificationCenter().deliverNotification(note);
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,11 @@ namespace layer::desktop {
 class UserNotification {
  public:
   using Text = std::optional<std::u16string>;
+
+  // Made here rather than by the caller, so the shared pointer's machinery
+  // (and its run-time type information) stays inside this module and never
+  // joins a library's exported symbols.
+  static std::shared_ptr<UserNotification> create();
 
   void setTitle(Text title) { title_ = std::move(title); }
   void setInformativeText(Text text) { informativeText_ = std::move(text); }

@@ -40,6 +40,8 @@ void UserNotificationCenter::GlibDeleter::operator()(GCancellable* cancellable) 
   g_object_unref(cancellable);
 }
 
+std::shared_ptr<UserNotification> UserNotification::create() { return std::make_shared<UserNotification>(); }
+
 UserNotificationCenter& UserNotificationCenter::defaultUserNotificationCenter() {
   // Never destroyed: Java threads may deliver while the process exits.
   static UserNotificationCenter* center = new UserNotificationCenter();
@@ -164,7 +166,18 @@ void UserNotificationCenter::deliverNotification(std::shared_ptr<UserNotificatio
     if (!awaitingIdentifier_.insert(notification.get()).second) return;  // already on its way
     withdrawnWhileAwaiting_.erase(notification.get());
   }
-  post([this, notification] { sendNotify(notification); });
+  post([this, notification] {
+    waitingToSend_.push_back(notification);
+    sendWaiting();
+  });
+}
+
+void UserNotificationCenter::sendWaiting() {
+  while (notifyCallsInFlight_ < kMaxNotifyCallsInFlight && !waitingToSend_.empty()) {
+    std::shared_ptr<UserNotification> next = std::move(waitingToSend_.front());
+    waitingToSend_.pop_front();
+    sendNotify(next);
+  }
 }
 
 void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>& notification) {
@@ -187,6 +200,7 @@ void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>&
                                        utf8(notification->title()).c_str(),
                                        utf8(notification->informativeText()).c_str(), &actions, &hints, -1);
   ++pendingCalls_;
+  ++notifyCallsInFlight_;
   g_dbus_connection_call(
       connection_.get(), kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
       G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
@@ -194,7 +208,9 @@ void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>&
         std::unique_ptr<NotifyCall> call(static_cast<NotifyCall*>(data));
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        --call->center->pendingCalls_;
+        UserNotificationCenter* center = call->center;
+        --center->pendingCalls_;
+        --center->notifyCallsInFlight_;
         std::optional<uint32_t> identifier;
         if (reply != nullptr) {
           guint32 value = 0;
@@ -205,7 +221,8 @@ void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>&
           // No server on the bus, or it failed: the notification is not shown.
           g_error_free(error);
         }
-        call->center->notifyReplied(call->notification, identifier);
+        center->notifyReplied(call->notification, identifier);
+        if (!g_cancellable_is_cancelled(center->cancellable_.get())) center->sendWaiting();
       },
       new NotifyCall{this, notification});
 }

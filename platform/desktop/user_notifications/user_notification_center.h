@@ -22,6 +22,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -95,6 +96,7 @@ class UserNotificationCenter {
   void ensureDispatchThread();
   // On the dispatch thread.
   bool connect();
+  void sendWaiting();
   void sendNotify(const std::shared_ptr<UserNotification>& notification);
   void sendClose(uint32_t identifier);
   void notifyReplied(const std::shared_ptr<UserNotification>& notification, std::optional<uint32_t> identifier);
@@ -120,6 +122,12 @@ class UserNotificationCenter {
   // Cancels the calls still waiting for a reply when the centre ends.
   std::unique_ptr<GCancellable, GlibDeleter> cancellable_;
   unsigned pendingCalls_ = 0;
+  // A bus limits the calls a connection may have waiting for replies (128 by
+  // the daemon's default); a burst of deliveries waits here instead of being
+  // refused by the bus.
+  static constexpr unsigned kMaxNotifyCallsInFlight = 16;
+  std::deque<std::shared_ptr<UserNotification>> waitingToSend_;
+  unsigned notifyCallsInFlight_ = 0;
   unsigned actionSubscription_ = 0;
   unsigned closedSubscription_ = 0;
   unsigned long closedHandler_ = 0;

@@ -97,7 +97,7 @@ TEST_F(UserNotificationCenterTest, DeliveryNotifiesTheServerAndListsTheNotificat
   std::vector<std::string> calls = recordedCalls("Notify");
   ASSERT_EQ(calls.size(), firstNotify + 1);
   EXPECT_NE(calls.back().find(", 0, \"\", \"Export done\", \"3 files \u2014 caf\u00e9\", [\"default\", \"Open\"], "
-                              "{\"sound-name\": \"bell\"}, -1]}"),
+                              "{\"sound-name\": \"bell\"}, -1], \"id\": "),
             std::string::npos)
       << calls.back();
 }
@@ -108,7 +108,7 @@ TEST_F(UserNotificationCenterTest, ANotificationWithoutPropertiesStillNotifies) 
   ASSERT_TRUE(waitFor([&] { return center.deliveredNotifications().size() == 1; }));
   std::vector<std::string> calls = recordedCalls("Notify");
   ASSERT_EQ(calls.size(), firstNotify + 1);
-  EXPECT_NE(calls.back().find(", \"\", \"\", \"\", [\"default\", \"Open\"], {}, -1]}"), std::string::npos)
+  EXPECT_NE(calls.back().find(", \"\", \"\", \"\", [\"default\", \"Open\"], {}, -1], \"id\": "), std::string::npos)
       << calls.back();
 }
 

@@ -2,7 +2,8 @@
 """Stand-in notification server for tests, on the bus in DBUS_SESSION_BUS_ADDRESS.
 
 Serves org.freedesktop.Notifications, appends every call it receives to the
-file NOTIFICATION_RECORD as one JSON object a line ({"method": ..., "args": [...]}),
+file NOTIFICATION_RECORD as one JSON object a line ({"method": ..., "args": [...]},
+with "id": the id it gave for Notify),
 and offers a control interface for the tests:
   com.brindlex.testing.NotificationServer.Activate(u id, s action)  emits ActionInvoked
   com.brindlex.testing.NotificationServer.Close(u id, u reason)     emits NotificationClosed
@@ -46,8 +47,8 @@ record = open(os.environ["NOTIFICATION_RECORD"], "a", encoding="utf-8")
 state = {"next_id": 1, "delay": 0.0, "open": set()}
 
 
-def log(method, args):
-    record.write(json.dumps({"method": method, "args": args}, ensure_ascii=False) + "\n")
+def log(method, args, **extra):
+    record.write(json.dumps({"method": method, "args": args, **extra}, ensure_ascii=False) + "\n")
     record.flush()
 
 
@@ -57,7 +58,7 @@ def emit(connection, name, signature, values):
 
 def on_call(connection, sender, path, interface, method, parameters, invocation):
     args = parameters.unpack()
-    if interface == NAME:
+    if interface == NAME and method != "Notify":
         log(method, list(args))
     if method == "Notify":
         replaces = args[1]
@@ -67,6 +68,7 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
             ident = state["next_id"]
             state["next_id"] += 1
         state["open"].add(ident)
+        log(method, list(args), id=ident)
         reply = lambda: invocation.return_value(GLib.Variant("(u)", (ident,))) or False
         if state["delay"] > 0:
             GLib.timeout_add(int(state["delay"] * 1000), reply)
