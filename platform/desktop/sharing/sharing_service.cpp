@@ -2,6 +2,7 @@
 
 #include "common/unicode/utf.h"
 #include "platform/desktop/sharing/opener.h"
+#include "platform/foundation/core_foundation/cf_url.h"
 #include "platform/foundation/exception/exception.h"
 
 namespace layer::desktop {
@@ -31,24 +32,6 @@ SharingItems arrayWithObject(const std::optional<std::u16string>& object) {
   return SharingItems{*object};
 }
 
-std::string percentEncode(std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(utf8.size() * 3);
-  for (unsigned char c : utf8) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                            c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
 std::unique_ptr<SharingService> SharingService::sharingServiceNamed(std::string_view name) {
   SharingService* service = nullptr;
   if (name == NSSharingServiceNameComposeEmail) {
@@ -72,7 +55,7 @@ bool SharingService::canPerformWithItems(const SharingItems* items) const {
 
 std::vector<std::string> SharingService::arguments(const std::string& openerPath, const SharingItems& items) const {
   const std::string text = joined(items);
-  if (kind_ == Kind::kWebShare) return {openerPath, shareAddress_ + percentEncode(text)};
+  if (kind_ == Kind::kWebShare) return {openerPath, shareAddress_ + foundation::percentEncode(text)};
   if (text.find('\0') != std::string::npos) {
     throw foundation::Exception(foundation::kInvalidArgumentException, "an e-mail body cannot hold a NUL character");
   }

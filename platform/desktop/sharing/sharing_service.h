@@ -55,7 +55,4 @@ class SharingService {
   std::string shareAddress_;  // web services: the text, percent-encoded, follows it
 };
 
-// RFC 3986 percent-encoding of the UTF-8 bytes; only unreserved characters stay.
-std::string percentEncode(std::string_view utf8);
-
 }  // namespace layer::desktop

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/desktop/sharing/opener.h"
+#include "platform/foundation/core_foundation/cf_url.h"
 #include "platform/foundation/exception/exception.h"
 
 namespace layer::desktop {
@@ -61,6 +62,8 @@ class StandInOpeners : public ::testing::Test {
   fs::path root_;
   std::string savedPath_;
 };
+
+using foundation::percentEncode;
 
 TEST(PercentEncode, KeepsOnlyUnreservedCharacters) {
   EXPECT_EQ(percentEncode("Az09-._~"), "Az09-._~");
