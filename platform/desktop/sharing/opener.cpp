@@ -1,31 +1,18 @@
 #include "platform/desktop/sharing/opener.h"
 
 #include <glib.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <string_view>
 
 #include "platform/foundation/exception/exception.h"
+#include "platform/foundation/task/task.h"
 
 namespace layer::desktop {
 
 std::optional<std::string> findExecutable(const std::string& name) {
-  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
-  const char* variable = std::getenv("PATH");
-  std::string_view rest = variable != nullptr ? variable : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    const size_t colon = rest.find(':');
-    const std::string_view folder = rest.substr(0, colon);
-    if (!folder.empty() && folder.front() == '/') {
-      std::string candidate = std::string(folder) + "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0 && g_file_test(candidate.c_str(), G_FILE_TEST_IS_REGULAR)) {
-        return candidate;
-      }
-    }
-    if (colon == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(colon + 1);
-  }
+  std::optional<std::string> path = foundation::executableInPath(name);
+  // A relative PATH entry (an empty one means "."), would make the opener
+  // depend on the working directory of whoever shares.
+  if (!path || path->front() != '/') return std::nullopt;
+  return path;
 }
 
 void spawnDetached(const std::string& path, const std::vector<std::string>& arguments) {

@@ -12,9 +12,9 @@
 
 namespace layer::desktop {
 
-// The first executable file of that name on PATH (the system's default path
-// when PATH is unset). Empty and relative PATH entries are skipped, so a
-// program is never taken from whatever the working directory happens to be.
+// The first executable file of that name on PATH, when that is an absolute
+// path: a program is never taken from whatever the working directory happens
+// to be. Nothing when PATH is unset.
 std::optional<std::string> findExecutable(const std::string& name);
 
 // Starts `path` with `arguments` (arguments[0] included) and returns once it

@@ -33,7 +33,7 @@ class StandInOpeners : public ::testing::Test {
     fs::create_directories(root_ / "bin");
     fs::create_directories(root_ / "records");
     savedPath_ = std::getenv("PATH") ?: "";
-    setenv("PATH", ("relative/bin::" + (root_ / "bin").string()).c_str(), 1);
+    setenv("PATH", ("relative/bin:" + (root_ / "bin").string()).c_str(), 1);
   }
   void TearDown() override {
     setenv("PATH", savedPath_.c_str(), 1);
@@ -115,6 +115,11 @@ TEST_F(StandInOpeners, AServiceIsConfiguredWhenItsOpenerIsInstalled) {
   fs::permissions(root_ / "bin" / "xdg-open", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_FALSE(post->canPerformWithItems(nullptr));
   EXPECT_FALSE(findExecutable("../bin/xdg-email").has_value());
+  const fs::path saved = fs::current_path();
+  fs::current_path(root_ / "bin");
+  setenv("PATH", ":/nonexistent", 1);
+  EXPECT_FALSE(mail->canPerformWithItems(nullptr));
+  fs::current_path(saved);
 }
 
 TEST_F(StandInOpeners, MailGetsTheTextAsOneArgument) {
