@@ -102,13 +102,20 @@ void UserNotificationCenter::ensureDispatchThread() {
 
 void UserNotificationCenter::post(std::function<void()> work) {
   ensureDispatchThread();
-  g_main_context_invoke_full(
-      context_.get(), G_PRIORITY_DEFAULT,
+  // A source of the centre's own context, not g_main_context_invoke: that
+  // runs the work on the calling thread whenever the context happens to be
+  // free (before the dispatch thread has taken it, for one).
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
       new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, context_.get());
+  g_source_unref(source);
 }
 
 bool UserNotificationCenter::connect() {
