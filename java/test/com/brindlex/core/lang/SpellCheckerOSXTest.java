@@ -109,11 +109,14 @@ class SpellCheckerOSXTest {
     }
 
     @Test
-    void rangesOutsideTheTextGiveNothing() {
+    void rangesOutsideTheTextAndNullTextsGiveNothing() {
         assertArrayEquals(new int[] {-1, 0}, check("qiuck", 99, "en_US"));
         assertArrayEquals(new int[] {-1, 0}, check("qiuck", -1, "en_US"));
         assertArrayEquals(new String[0], SpellCheckerOSX.nativeGuesses("qiuck", 3, 9, "en_US"));
         assertArrayEquals(new String[0], SpellCheckerOSX.nativeGuesses("qiuck", -1, 2, "en_US"));
+        // A null text is an empty one.
+        assertArrayEquals(new int[] {-1, 0}, check(null, 0, "en_US"));
+        assertArrayEquals(new String[0], SpellCheckerOSX.nativeGuesses(null, 0, 0, "en_US"));
     }
 
     @Test
