@@ -1,6 +1,5 @@
 #include "platform/desktop/user_notifications/user_notification_center.h"
 
-#include <errno.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
 
@@ -141,8 +140,9 @@ bool UserNotificationCenter::connect() {
   connection_.reset(connection);
   g_dbus_connection_set_exit_on_close(connection, FALSE);
 
-  // Only the owner of the server's name can send these: the bus routes by the
-  // match rule and GDBus checks the sender against the name's owner.
+  // Only the owner of the server's name can send these: the bus delivers by
+  // the match rule, which names the sender (and current GLib releases also
+  // check the sender against the name's owner themselves).
   auto onSignal = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
                      GVariant* parameters, gpointer self) {
     auto* center = static_cast<UserNotificationCenter*>(self);
