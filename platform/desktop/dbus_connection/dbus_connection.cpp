@@ -1,18 +1,37 @@
 #include "platform/desktop/dbus_connection/dbus_connection.h"
 
 #include <mutex>
+#include <string>
 
 namespace layer::desktop {
 
 namespace {
 
+// The bus address as the D-Bus specification finds it, without GIO's last
+// resort for the session bus (starting dbus-launch, which would put a bus of
+// our own into the user's session).
+std::string busAddress(GBusType bus) {
+  const char* variable = bus == G_BUS_TYPE_SYSTEM ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS";
+  const char* address = g_getenv(variable);
+  if (address != nullptr && *address != '\0') return address;
+  if (bus == G_BUS_TYPE_SYSTEM) return "unix:path=/var/run/dbus/system_bus_socket";
+  const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return {};
+  std::string socket = std::string(runtime) + "/bus";
+  if (!g_file_test(socket.c_str(), G_FILE_TEST_EXISTS)) return {};
+  gchar* escaped = g_dbus_address_escape_value(socket.c_str());
+  std::string result = std::string("unix:path=") + escaped;
+  g_free(escaped);
+  return result;
+}
+
 GDBusConnection* openConnection(GBusType bus) {
-  gchar* address = g_dbus_address_get_for_bus_sync(bus, nullptr, nullptr);
-  if (address == nullptr) return nullptr;
+  std::string address = busAddress(bus);
+  if (address.empty()) return nullptr;
   auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, nullptr);
-  g_free(address);
+  GDBusConnection* connection =
+      g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
   if (connection != nullptr) g_dbus_connection_set_exit_on_close(connection, FALSE);
   return connection;
 }
@@ -33,6 +52,25 @@ GDBusConnectionPtr busConnection(GBusType bus) {
   }
   if (*slot == nullptr) *slot = openConnection(bus);
   return GDBusConnectionPtr(*slot ? G_DBUS_CONNECTION(g_object_ref(*slot)) : nullptr);
+}
+
+}  // namespace layer::desktop
+
+namespace layer::desktop {
+
+void keepSharedSessionBusFromEndingTheProcess() {
+  static std::mutex mutex;
+  static bool tamed = false;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (tamed) return;
+  // Only when an address is known: GIO would otherwise try to start a bus of
+  // its own (autolaunch), which is not ours to do.
+  if (busAddress(G_BUS_TYPE_SESSION).empty()) return;
+  GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (shared == nullptr) return;
+  g_dbus_connection_set_exit_on_close(shared, FALSE);
+  g_object_unref(shared);  // GIO keeps its singleton
+  tamed = true;
 }
 
 }  // namespace layer::desktop

@@ -36,3 +36,14 @@ GDBusConnectionPtr busConnection(GBusType bus);
 inline constexpr int kDesktopServiceTimeoutMilliseconds = 5000;
 
 }  // namespace layer::desktop
+
+namespace layer::desktop {
+
+// GIO itself opens its shared session-bus connection for some calls (after
+// launching an application it announces the launch on the session bus), and
+// that connection ends the process with SIGTERM when the bus goes away. This
+// opens it first and turns that off; call it before such GIO calls. Cheap
+// after the first success.
+void keepSharedSessionBusFromEndingTheProcess();
+
+}  // namespace layer::desktop
