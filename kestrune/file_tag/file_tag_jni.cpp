@@ -7,11 +7,12 @@
 #include "com_brindlex_core_osx_FileTag.h"
 #include "common/jni/scoped_local_ref.h"
 #include "common/jni/utf16.h"
+#include "platform/desktop/url_resources/number_value.h"
 #include "platform/desktop/url_resources/url_resource_values.h"
 
 namespace {
 
-using layer::desktop::ResourceValue;
+using layer::foundation::PropertyList;
 using layer::jni::ScopedLocalRef;
 
 struct CFReleaser {
@@ -33,16 +34,16 @@ jobject newInteger(JNIEnv* env, jint value) {
 }
 
 // Elements that are not strings stay null.
-jobjectArray newStringArray(JNIEnv* env, const ResourceValue::Array& elements) {
+jobjectArray newStringArray(JNIEnv* env, const PropertyList::Array& elements) {
   ScopedLocalRef<jclass> stringClass(env, env->FindClass("java/lang/String"));
   if (!stringClass) return nullptr;
   ScopedLocalRef<jobjectArray> array(
       env, env->NewObjectArray(static_cast<jsize>(elements.size()), stringClass.get(), nullptr));
   if (!array) return nullptr;
   jsize index = 0;
-  for (const ResourceValue& element : elements) {
-    if (element.isString()) {
-      ScopedLocalRef<jstring> text(env, layer::jni::newStringFromUtf8(env, element.string()));
+  for (const PropertyList& element : elements) {
+    if (element.kind() == PropertyList::Kind::string) {
+      ScopedLocalRef<jstring> text(env, layer::jni::newStringFromUtf8(env, element.stringValue()));
       if (!text) return nullptr;  // OutOfMemoryError pending
       env->SetObjectArrayElement(array.get(), index, text.get());
     }
@@ -51,7 +52,7 @@ jobjectArray newStringArray(JNIEnv* env, const ResourceValue::Array& elements) {
   return array.release();
 }
 
-void store(JNIEnv* env, jstring urlString, const ResourceValue& value, jstring key) {
+void store(JNIEnv* env, jstring urlString, const PropertyList& value, jstring key) {
   ScopedURL url = urlFromJava(env, urlString);
   if (!url || key == nullptr) return;
   layer::desktop::setResourceValue(url.get(), value, layer::jni::stringToUtf8(env, key));
@@ -63,16 +64,16 @@ JNIEXPORT jobject JNICALL Java_com_brindlex_core_osx_FileTag_getResourceValueFor
                                                                                     jstring urlString, jstring key) {
   ScopedURL url = urlFromJava(env, urlString);
   if (!url || key == nullptr) return nullptr;
-  std::optional<ResourceValue> value = layer::desktop::getResourceValue(url.get(), layer::jni::stringToUtf8(env, key));
+  std::optional<PropertyList> value = layer::desktop::getResourceValue(url.get(), layer::jni::stringToUtf8(env, key));
   if (!value) return nullptr;
-  if (value->isNumber()) return newInteger(env, value->intValue());
-  if (value->isArray()) return newStringArray(env, value->array());
+  if (layer::desktop::isNumber(*value)) return newInteger(env, layer::desktop::intValue(*value));
+  if (value->kind() == PropertyList::Kind::array) return newStringArray(env, value->arrayValue());
   return nullptr;
 }
 
 JNIEXPORT void JNICALL Java_com_brindlex_core_osx_FileTag_setResourceValueForKey__Ljava_lang_String_2ILjava_lang_String_2(
     JNIEnv* env, jclass, jstring urlString, jint value, jstring key) {
-  store(env, urlString, ResourceValue(value), key);
+  store(env, urlString, PropertyList(std::int64_t{value}), key);
 }
 
 JNIEXPORT void JNICALL
@@ -80,7 +81,7 @@ Java_com_brindlex_core_osx_FileTag_setResourceValueForKey__Ljava_lang_String_2_3
     JNIEnv* env, jclass, jstring urlString, jobjectArray values, jstring key) {
   if (values == nullptr) return;
   const jsize length = env->GetArrayLength(values);
-  ResourceValue::Array strings;
+  PropertyList::Array strings;
   strings.reserve(static_cast<size_t>(length));
   for (jsize i = 0; i < length; ++i) {
     ScopedLocalRef<jstring> element(env, static_cast<jstring>(env->GetObjectArrayElement(values, i)));
@@ -89,5 +90,5 @@ Java_com_brindlex_core_osx_FileTag_setResourceValueForKey__Ljava_lang_String_2_3
     if (!element) return;
     strings.emplace_back(layer::jni::stringToUtf8(env, element.get()));
   }
-  store(env, urlString, ResourceValue(std::move(strings)), key);
+  store(env, urlString, PropertyList(std::move(strings)), key);
 }

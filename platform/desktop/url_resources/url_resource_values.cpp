@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/url_resources/property_list_codec.h"
+#include "platform/desktop/url_resources/property_list_writer.h"
+#include "platform/foundation/exception/exception.h"
 #include "platform/desktop/url_resources/xdg_tags.h"
 
 namespace layer::desktop {
@@ -52,11 +53,22 @@ std::string lastPathComponent(const std::string& path) {
   return std::string(slash == std::string_view::npos || p.size() == 1 ? p : p.substr(slash + 1));
 }
 
-ResourceValue::Date dateOf(const struct statx_timestamp& t) {
-  return ResourceValue::Date{static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9};
+// Property-list dates count from 2001-01-01 00:00 UTC.
+constexpr double kSecondsFrom1970To2001 = 978307200.0;
+
+PropertyList dateOf(const struct statx_timestamp& t) {
+  return PropertyList(PropertyList::Date{static_cast<double>(t.tv_sec) - kSecondsFrom1970To2001 + t.tv_nsec / 1e9});
 }
 
-std::optional<ResourceValue> readOnlyValue(const std::string& path, const std::string& key, std::error_code* error) {
+std::optional<PropertyList> decodeStoredValue(const std::string& bytes) {
+  try {
+    return layer::foundation::propertyListFromBytes(bytes, "resource value");
+  } catch (const layer::foundation::Exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<PropertyList> readOnlyValue(const std::string& path, const std::string& key, std::error_code* error) {
   struct statx st {};
   if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
     setError(error, errno);
@@ -64,17 +76,17 @@ std::optional<ResourceValue> readOnlyValue(const std::string& path, const std::s
   }
   setError(error, 0);
   const std::string name = lastPathComponent(path);
-  if (key == kNSURLNameKey) return ResourceValue(name);
-  if (key == kNSURLIsHiddenKey) return ResourceValue(name.size() > 1 && name[0] == '.');
-  if (key == kNSURLIsDirectoryKey) return ResourceValue(S_ISDIR(st.stx_mode));
-  if (key == kNSURLIsRegularFileKey) return ResourceValue(S_ISREG(st.stx_mode));
-  if (key == kNSURLIsSymbolicLinkKey) return ResourceValue(S_ISLNK(st.stx_mode));
+  if (key == kNSURLNameKey) return PropertyList(name);
+  if (key == kNSURLIsHiddenKey) return PropertyList(name.size() > 1 && name[0] == '.');
+  if (key == kNSURLIsDirectoryKey) return PropertyList(S_ISDIR(st.stx_mode));
+  if (key == kNSURLIsRegularFileKey) return PropertyList(S_ISREG(st.stx_mode));
+  if (key == kNSURLIsSymbolicLinkKey) return PropertyList(S_ISLNK(st.stx_mode));
   if (key == kNSURLFileSizeKey) {
     if (S_ISDIR(st.stx_mode)) return std::nullopt;
-    return ResourceValue(static_cast<int64_t>(st.stx_size));
+    return PropertyList(static_cast<std::int64_t>(st.stx_size));
   }
-  if (key == kNSURLContentModificationDateKey) return ResourceValue(dateOf(st.stx_mtime));
-  if (key == kNSURLCreationDateKey && (st.stx_mask & STATX_BTIME) != 0) return ResourceValue(dateOf(st.stx_btime));
+  if (key == kNSURLContentModificationDateKey) return dateOf(st.stx_mtime);
+  if (key == kNSURLCreationDateKey && (st.stx_mask & STATX_BTIME) != 0) return dateOf(st.stx_btime);
   return std::nullopt;
 }
 
@@ -95,7 +107,7 @@ std::optional<std::string> attributeNameForKey(const std::string& key) {
   return "user." + key;
 }
 
-std::optional<ResourceValue> getResourceValue(CFURLRef url, const std::string& key, std::error_code* error) {
+std::optional<PropertyList> getResourceValue(CFURLRef url, const std::string& key, std::error_code* error) {
   std::optional<std::string> path = pathOf(url, error);
   if (!path) return std::nullopt;
   if (isReadOnlyKey(key)) return readOnlyValue(*path, key, error);
@@ -113,16 +125,16 @@ std::optional<ResourceValue> getResourceValue(CFURLRef url, const std::string& k
   if (key == kNSURLTagNamesKey) {
     // Some programs store the text with its C terminator.
     while (!bytes->empty() && bytes->back() == '\0') bytes->pop_back();
-    ResourceValue::Array tags;
+    PropertyList::Array tags;
     for (std::string& tag : parseXdgTags(*bytes)) tags.emplace_back(std::move(tag));
-    return ResourceValue(std::move(tags));
+    return PropertyList(std::move(tags));
   }
-  std::optional<ResourceValue> value = decodeBinaryPropertyList(*bytes);
+  std::optional<PropertyList> value = decodeStoredValue(*bytes);
   if (!value) setError(error, EILSEQ);
   return value;
 }
 
-bool setResourceValue(CFURLRef url, const ResourceValue& value, const std::string& key, std::error_code* error) {
+bool setResourceValue(CFURLRef url, const PropertyList& value, const std::string& key, std::error_code* error) {
   std::optional<std::string> path = pathOf(url, error);
   if (!path) return false;
   if (isReadOnlyKey(key)) {
@@ -136,21 +148,21 @@ bool setResourceValue(CFURLRef url, const ResourceValue& value, const std::strin
   }
   std::string bytes;
   if (key == kNSURLTagNamesKey) {
-    if (!value.isArray()) {
+    if (value.kind() != PropertyList::Kind::array) {
       setError(error, EINVAL);
       return false;
     }
     std::vector<std::string> tags;
-    for (const ResourceValue& tag : value.array()) {
-      if (!tag.isString()) {
+    for (const PropertyList& tag : value.arrayValue()) {
+      if (tag.kind() != PropertyList::Kind::string) {
         setError(error, EINVAL);
         return false;
       }
-      tags.push_back(tag.string());
+      tags.push_back(tag.stringValue());
     }
     bytes = formatXdgTags(tags);
   } else {
-    bytes = encodeBinaryPropertyList(value);
+    bytes = binaryPropertyListData(value);
   }
   // One setxattr replaces the attribute whole: a reader sees the old value or
   // the new one, never a mix.

@@ -3,8 +3,8 @@
 // that they travel with it and other programs can see them.
 //
 //   CFURLRef url = layer::foundation::createURL("file:///home/me/take%201.wav");
-//   setResourceValue(url, ResourceValue::Array{ResourceValue("Drums")}, kNSURLTagNamesKey);
-//   std::optional<ResourceValue> tags = getResourceValue(url, kNSURLTagNamesKey);
+//   setResourceValue(url, PropertyList(PropertyList::Array{PropertyList("Drums")}), kNSURLTagNamesKey);
+//   std::optional<PropertyList> tags = getResourceValue(url, kNSURLTagNamesKey);
 //   CFRelease(url);
 //
 // Where each key lives:
@@ -25,10 +25,12 @@
 #include <string>
 #include <system_error>
 
-#include "platform/desktop/url_resources/resource_value.h"
+#include "platform/foundation/property_list/property_list.h"
 #include "platform/foundation/core_foundation/cf_url.h"
 
 namespace layer::desktop {
+
+using layer::foundation::PropertyList;
 
 inline constexpr const char* kNSURLTagNamesKey = "NSURLTagNamesKey";
 inline constexpr const char* kNSURLNameKey = "NSURLNameKey";                    // string
@@ -48,12 +50,12 @@ std::optional<std::string> attributeNameForKey(const std::string& key);
 // value for the key (then `error` is clear) or when it cannot be read: not a
 // file URL, no such file, a file system without extended attributes, a
 // stored value that is not a property list (then `error` says why).
-std::optional<ResourceValue> getResourceValue(CFURLRef url, const std::string& key, std::error_code* error = nullptr);
+std::optional<PropertyList> getResourceValue(CFURLRef url, const std::string& key, std::error_code* error = nullptr);
 
 // Stores `value` for `key`; false, with nothing changed, when it cannot:
 // a read-only key, a tag list that is not an array of strings, not a file URL,
 // no such file, no extended attributes there, no right to write.
-bool setResourceValue(CFURLRef url, const ResourceValue& value, const std::string& key,
+bool setResourceValue(CFURLRef url, const PropertyList& value, const std::string& key,
                       std::error_code* error = nullptr);
 
 }  // namespace layer::desktop

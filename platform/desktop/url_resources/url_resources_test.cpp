@@ -11,63 +11,61 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/desktop/url_resources/property_list_codec.h"
+#include "platform/desktop/url_resources/number_value.h"
+#include "platform/desktop/url_resources/property_list_writer.h"
 #include "platform/desktop/url_resources/url_resource_values.h"
 #include "platform/desktop/url_resources/xdg_tags.h"
 
 namespace {
 
-using layer::desktop::ResourceValue;
+using layer::foundation::PropertyList;
 namespace fs = std::filesystem;
 
-TEST(PropertyListCodec, EveryKindRoundTrips) {
-  const ResourceValue cases[] = {
-      ResourceValue(0),
-      ResourceValue(-5),
-      ResourceValue(int64_t{1} << 40),
-      ResourceValue(INT64_MIN),
-      ResourceValue(2.75),
-      ResourceValue(true),
-      ResourceValue(false),
-      ResourceValue("Grüße 🎵"),
-      ResourceValue(""),
-      ResourceValue(ResourceValue::Date{1700000000.25}),
-      ResourceValue(ResourceValue::Data{0, 1, 2, 255}),
-      ResourceValue::Array{},
-      ResourceValue::Array{ResourceValue("b"), ResourceValue("a"), ResourceValue(3),
-                           ResourceValue::Array{ResourceValue(true)}},
+PropertyList list(PropertyList::Array elements) { return PropertyList(std::move(elements)); }
+PropertyList integer(std::int64_t value) { return PropertyList(value); }
+
+TEST(PropertyListWriter, EveryKindRoundTripsThroughTheReader) {
+  const PropertyList cases[] = {
+      integer(0),
+      integer(-5),
+      integer(std::int64_t{1} << 40),
+      integer(INT64_MIN),
+      PropertyList(2.75),
+      PropertyList(true),
+      PropertyList(false),
+      PropertyList("Grüße 🎵"),
+      PropertyList(""),
+      PropertyList(PropertyList::Date{700000000.25}),
+      PropertyList(PropertyList::Data{0, 1, 2, 255}),
+      list({}),
+      list({PropertyList("b"), PropertyList("a"), integer(3), list({PropertyList(true)})}),
+      PropertyList(PropertyList::Dictionary{{"k", integer(1)}}),
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
-    std::string bytes = layer::desktop::encodeBinaryPropertyList(cases[i]);
+    std::string bytes = layer::desktop::binaryPropertyListData(cases[i]);
     ASSERT_EQ(bytes.rfind("bplist00", 0), 0u);
-    std::optional<ResourceValue> back = layer::desktop::decodeBinaryPropertyList(bytes);
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(*back, cases[i]);
+    EXPECT_EQ(layer::foundation::propertyListFromBytes(bytes, "test"), cases[i]);
   }
 }
 
-TEST(PropertyListCodec, BytesThatAreNotABinaryPropertyListGiveNothing) {
-  std::string valid = layer::desktop::encodeBinaryPropertyList(ResourceValue::Array{ResourceValue("x")});
-  for (std::string bytes : {std::string(), std::string("Red,Work"), std::string("bplist00"),
-                            valid.substr(0, valid.size() - 3), std::string("<plist><true/></plist>")}) {
-    SCOPED_TRACE(bytes);
-    EXPECT_FALSE(layer::desktop::decodeBinaryPropertyList(bytes).has_value());
-  }
-}
-
-TEST(ResourceValue, IntValueFollowsTheNumbersRules) {
+TEST(NumberValue, IntValueFollowsTheNumbersRules) {
   struct Case {
-    ResourceValue value;
+    PropertyList value;
     int32_t expected;
   } cases[] = {
-      {ResourceValue(true), 1},           {ResourceValue(false), 0},
-      {ResourceValue(2.9), 2},            {ResourceValue(-2.9), -2},
-      {ResourceValue(1e300), INT32_MAX},  {ResourceValue(-1e300), INT32_MIN},
-      {ResourceValue(std::nan("")), 0},   {ResourceValue((int64_t{1} << 32) + 7), 7},
-      {ResourceValue(-1), -1},
+      {PropertyList(true), 1},           {PropertyList(false), 0},
+      {PropertyList(2.9), 2},            {PropertyList(-2.9), -2},
+      {PropertyList(1e300), INT32_MAX},  {PropertyList(-1e300), INT32_MIN},
+      {PropertyList(std::nan("")), 0},   {integer((std::int64_t{1} << 32) + 7), 7},
+      {integer(-1), -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.value.intValue(), c.expected);
+  for (const Case& c : cases) {
+    EXPECT_TRUE(layer::desktop::isNumber(c.value));
+    EXPECT_EQ(layer::desktop::intValue(c.value), c.expected);
+  }
+  EXPECT_FALSE(layer::desktop::isNumber(PropertyList("1")));
+  EXPECT_FALSE(layer::desktop::isNumber(list({})));
 }
 
 TEST(XdgTags, FormatAndParse) {
@@ -130,7 +128,7 @@ class UrlResourceValues : public ::testing::Test {
 
 TEST_F(UrlResourceValues, TypedValuesRoundTripInTheirOwnAttribute) {
   Url url = urlOf(file_);
-  ResourceValue stored = ResourceValue::Array{ResourceValue("x"), ResourceValue(2)};
+  PropertyList stored = list({PropertyList("x"), integer(2)});
   ASSERT_TRUE(layer::desktop::setResourceValue(url.ref, stored, "com.example.rating"));
   EXPECT_EQ(layer::desktop::getResourceValue(url.ref, "com.example.rating"), stored);
   char buffer[256];
@@ -148,7 +146,7 @@ TEST_F(UrlResourceValues, TypedValuesRoundTripInTheirOwnAttribute) {
 TEST_F(UrlResourceValues, TagsLiveInTheXdgAttributeAndLeaveOthersAlone) {
   Url url = urlOf(file_);
   setxattr(file_.c_str(), "user.xdg.comment", "keep me", 7, 0);
-  ResourceValue tags = ResourceValue::Array{ResourceValue("Red"), ResourceValue("a,b")};
+  PropertyList tags = list({PropertyList("Red"), PropertyList("a,b")});
   ASSERT_TRUE(layer::desktop::setResourceValue(url.ref, tags, layer::desktop::kNSURLTagNamesKey));
   char buffer[64] = {};
   ssize_t n = getxattr(file_.c_str(), "user.xdg.tags", buffer, sizeof buffer);
@@ -160,9 +158,9 @@ TEST_F(UrlResourceValues, TagsLiveInTheXdgAttributeAndLeaveOthersAlone) {
   // Written by another program, with a C terminator.
   setxattr(file_.c_str(), "user.xdg.tags", "x,y", 4, 0);
   EXPECT_EQ(layer::desktop::getResourceValue(url.ref, layer::desktop::kNSURLTagNamesKey),
-            ResourceValue(ResourceValue::Array{ResourceValue("x"), ResourceValue("y")}));
-  EXPECT_FALSE(layer::desktop::setResourceValue(url.ref, ResourceValue(3), layer::desktop::kNSURLTagNamesKey));
-  EXPECT_EQ(layer::desktop::getResourceValue(url.ref, layer::desktop::kNSURLTagNamesKey)->array().size(), 2u);
+            list({PropertyList("x"), PropertyList("y")}));
+  EXPECT_FALSE(layer::desktop::setResourceValue(url.ref, integer(3), layer::desktop::kNSURLTagNamesKey));
+  EXPECT_EQ(layer::desktop::getResourceValue(url.ref, layer::desktop::kNSURLTagNamesKey)->arrayValue().size(), 2u);
 }
 
 TEST_F(UrlResourceValues, ReadOnlyKeysComeFromTheFileAndIgnoreWrites) {
@@ -170,21 +168,21 @@ TEST_F(UrlResourceValues, ReadOnlyKeysComeFromTheFileAndIgnoreWrites) {
   fs::create_symlink(file_, dir_ / "link");
   Url file = urlOf(file_), folder = urlOf(dir_ / ".hidden dir"), link = urlOf(dir_ / "link");
   using layer::desktop::getResourceValue;
-  EXPECT_EQ(getResourceValue(file.ref, layer::desktop::kNSURLFileSizeKey), ResourceValue(12));
-  EXPECT_EQ(getResourceValue(file.ref, layer::desktop::kNSURLNameKey), ResourceValue("take 1 #ä.wav"));
-  EXPECT_EQ(getResourceValue(file.ref, layer::desktop::kNSURLIsRegularFileKey), ResourceValue(true));
-  EXPECT_EQ(getResourceValue(file.ref, layer::desktop::kNSURLIsHiddenKey), ResourceValue(false));
-  EXPECT_EQ(getResourceValue(folder.ref, layer::desktop::kNSURLIsDirectoryKey), ResourceValue(true));
-  EXPECT_EQ(getResourceValue(folder.ref, layer::desktop::kNSURLIsHiddenKey), ResourceValue(true));
+  EXPECT_EQ(getResourceValue(file.ref, layer::desktop::kNSURLFileSizeKey), integer(12));
+  EXPECT_EQ(getResourceValue(file.ref, layer::desktop::kNSURLNameKey), PropertyList("take 1 #ä.wav"));
+  EXPECT_EQ(getResourceValue(file.ref, layer::desktop::kNSURLIsRegularFileKey), PropertyList(true));
+  EXPECT_EQ(getResourceValue(file.ref, layer::desktop::kNSURLIsHiddenKey), PropertyList(false));
+  EXPECT_EQ(getResourceValue(folder.ref, layer::desktop::kNSURLIsDirectoryKey), PropertyList(true));
+  EXPECT_EQ(getResourceValue(folder.ref, layer::desktop::kNSURLIsHiddenKey), PropertyList(true));
   EXPECT_FALSE(getResourceValue(folder.ref, layer::desktop::kNSURLFileSizeKey).has_value());
-  EXPECT_EQ(getResourceValue(link.ref, layer::desktop::kNSURLIsSymbolicLinkKey), ResourceValue(true));
-  EXPECT_EQ(getResourceValue(link.ref, layer::desktop::kNSURLIsRegularFileKey), ResourceValue(false));
-  std::optional<ResourceValue> modified = getResourceValue(file.ref, layer::desktop::kNSURLContentModificationDateKey);
-  ASSERT_TRUE(modified && modified->isDate());
-  EXPECT_NEAR(modified->date().secondsSince1970, static_cast<double>(time(nullptr)), 60);
+  EXPECT_EQ(getResourceValue(link.ref, layer::desktop::kNSURLIsSymbolicLinkKey), PropertyList(true));
+  EXPECT_EQ(getResourceValue(link.ref, layer::desktop::kNSURLIsRegularFileKey), PropertyList(false));
+  std::optional<PropertyList> modified = getResourceValue(file.ref, layer::desktop::kNSURLContentModificationDateKey);
+  ASSERT_TRUE(modified && modified->kind() == PropertyList::Kind::date);
+  EXPECT_NEAR(modified->dateValue().secondsSinceReferenceDate + 978307200.0, static_cast<double>(time(nullptr)), 60);
 
-  EXPECT_FALSE(layer::desktop::setResourceValue(file.ref, ResourceValue(1), layer::desktop::kNSURLFileSizeKey));
-  EXPECT_EQ(getResourceValue(file.ref, layer::desktop::kNSURLFileSizeKey), ResourceValue(12));
+  EXPECT_FALSE(layer::desktop::setResourceValue(file.ref, integer(1), layer::desktop::kNSURLFileSizeKey));
+  EXPECT_EQ(getResourceValue(file.ref, layer::desktop::kNSURLFileSizeKey), integer(12));
   char names[256];
   EXPECT_EQ(listxattr(file_.c_str(), names, sizeof names), 0) << "a read-only key left an attribute";
 }
@@ -198,7 +196,7 @@ TEST_F(UrlResourceValues, UnusableUrlsGiveNothingAndChangeNothing) {
     std::error_code error;
     EXPECT_FALSE(layer::desktop::getResourceValue(url.ref, "k", &error).has_value());
     EXPECT_TRUE(error);
-    EXPECT_FALSE(layer::desktop::setResourceValue(url.ref, ResourceValue(1), "k", &error));
+    EXPECT_FALSE(layer::desktop::setResourceValue(url.ref, integer(1), "k", &error));
     EXPECT_TRUE(error);
     EXPECT_FALSE(layer::desktop::getResourceValue(url.ref, layer::desktop::kNSURLNameKey).has_value());
   }
