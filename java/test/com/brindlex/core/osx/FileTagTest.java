@@ -131,6 +131,7 @@ class FileTagTest {
                 Arguments.of("datetime.datetime(2020, 5, 17, 12, 0)", null),
                 Arguments.of("plistlib.dumps(b'raw', fmt=plistlib.FMT_BINARY)", null),
                 Arguments.of("{'a': 1}", null),
+                Arguments.of("{'a\\x00b': 1}", null),
                 Arguments.of("b'not a property list'", null));
     }
 
@@ -146,6 +147,9 @@ class FileTagTest {
         writeFromPython(file, "user.com.brindlex.mixed", "['a', 1, 'b']");
         assertArrayEquals(new String[] {"a", null, "b"},
                 (String[]) FileTag.getResourceValueForKey(url(file), "com.brindlex.mixed"));
+        writeFromPython(file, "user.com.brindlex.mixed", "['x\\x00y']");
+        assertArrayEquals(new String[] {"x"}, (String[]) FileTag.getResourceValueForKey(url(file),
+                "com.brindlex.mixed"), "a string read up to its NUL");
     }
 
     @Test
