@@ -60,17 +60,18 @@ namespace layer::desktop {
 
 void keepSharedSessionBusFromEndingTheProcess() {
   static std::mutex mutex;
-  static bool tamed = false;
+  // GIO keeps its singleton only as a weak reference: one that nobody holds is
+  // made anew, with exit-on-close set again. Holding it keeps it tamed.
+  static GDBusConnection* kept = nullptr;
   std::lock_guard<std::mutex> lock(mutex);
-  if (tamed) return;
+  if (kept != nullptr && !g_dbus_connection_is_closed(kept)) return;
+  if (kept != nullptr) g_object_unref(kept);  // its bus went away; GIO will make a new one
+  kept = nullptr;
   // Only when an address is known: GIO would otherwise try to start a bus of
   // its own (autolaunch), which is not ours to do.
   if (busAddress(G_BUS_TYPE_SESSION).empty()) return;
-  GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (shared == nullptr) return;
-  g_dbus_connection_set_exit_on_close(shared, FALSE);
-  g_object_unref(shared);  // GIO keeps its singleton
-  tamed = true;
+  kept = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (kept != nullptr) g_dbus_connection_set_exit_on_close(kept, FALSE);
 }
 
 }  // namespace layer::desktop

@@ -42,8 +42,8 @@ namespace layer::desktop {
 // GIO itself opens its shared session-bus connection for some calls (after
 // launching an application it announces the launch on the session bus), and
 // that connection ends the process with SIGTERM when the bus goes away. This
-// opens it first and turns that off; call it before such GIO calls. Cheap
-// after the first success.
+// opens it, turns that off and keeps it open (a closed one is replaced on the
+// next call); call it before such GIO calls. Cheap while the bus is there.
 void keepSharedSessionBusFromEndingTheProcess();
 
 }  // namespace layer::desktop
