@@ -11,9 +11,12 @@
 namespace launcher {
 
 ArgumentVector::ArgumentVector(const char* programName, const LaunchConfiguration& configuration) {
-  strings_ = {configuration.classPathOption,          configuration.libraryPathOption,
-              configuration.libraryDirectoryOption,   configuration.documentsDirectoryOption,
-              configuration.applicationSupportDirectoryOption, configuration.cachesDirectoryOption,
+  strings_ = {configuration.classPathOption,
+              configuration.libraryPathOption,
+              configuration.libraryDirectoryOption,
+              configuration.documentsDirectoryOption,
+              configuration.applicationSupportDirectoryOption,
+              configuration.cachesDirectoryOption,
               configuration.sandboxEnabledOption};
   strings_.insert(strings_.end(), configuration.options.begin(), configuration.options.end());
   strings_.insert(strings_.end(), configuration.defaultOptions.begin(), configuration.defaultOptions.end());

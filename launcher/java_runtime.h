@@ -23,9 +23,8 @@ namespace launcher {
 
 // The entry point of the runtime's launcher library.
 using JLI_Launch_t = int (*)(int argc, char** argv, int jargc, const char** jargv, int appclassc,
-                             const char** appclassv, const char* fullversion, const char* dotversion,
-                             const char* pname, const char* lname, jboolean javaargs, jboolean cpwildcard,
-                             jboolean javaw, jint ergo);
+                             const char** appclassv, const char* fullversion, const char* dotversion, const char* pname,
+                             const char* lname, jboolean javaargs, jboolean cpwildcard, jboolean javaw, jint ergo);
 
 // The runtime's argument vector: the program name as the process received it,
 // the seven fixed properties, the options, the default options, the main class

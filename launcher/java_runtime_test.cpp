@@ -16,10 +16,17 @@ namespace {
 
 LaunchConfiguration configurationWith(std::vector<std::string> options, std::vector<std::string> defaults,
                                       std::vector<std::string> arguments) {
-  return LaunchConfiguration{"-Djava.class.path=J/Classes", "-Djava.library.path=B/Contents/MacOS",
-                             "-DLibraryDirectory=L", "-DDocumentsDirectory=D", "-DApplicationSupportDirectory=A",
-                             "-DCachesDirectory=C", "-DSandboxEnabled=false", std::move(options),
-                             std::move(defaults), "app.Main", std::move(arguments)};
+  return LaunchConfiguration{"-Djava.class.path=J/Classes",
+                             "-Djava.library.path=B/Contents/MacOS",
+                             "-DLibraryDirectory=L",
+                             "-DDocumentsDirectory=D",
+                             "-DApplicationSupportDirectory=A",
+                             "-DCachesDirectory=C",
+                             "-DSandboxEnabled=false",
+                             std::move(options),
+                             std::move(defaults),
+                             "app.Main",
+                             std::move(arguments)};
 }
 
 TEST(ArgumentVectorTest, EntriesFollowTheFixedOrder) {
@@ -29,7 +36,8 @@ TEST(ArgumentVectorTest, EntriesFollowTheFixedOrder) {
     std::vector<std::string> expectedTail;  // from index 8 on
   } cases[] = {
       {"nothing optional", configurationWith({}, {}, {}), {"app.Main"}},
-      {"two options, one default, three arguments", configurationWith({"-Xmx1g", "-ea"}, {"-Xss2m"}, {"a", "b", "c"}),
+      {"two options, one default, three arguments",
+       configurationWith({"-Xmx1g", "-ea"}, {"-Xss2m"}, {"a", "b", "c"}),
        {"-Xmx1g", "-ea", "-Xss2m", "app.Main", "a", "b", "c"}},
   };
   const char* programName = "./My App.app/Contents/MacOS/launcher";
@@ -96,12 +104,13 @@ TEST_F(JavaRuntimeTest, EntryPointGetsTheFourteenValuesAndItsResultComesBack) {
   EXPECT_EQ(runtime.launch(arguments), 42);
   std::ifstream in(out);
   std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(recorded,
-            "argc=11\nargv[0]=launcher\nargv[1]=-Djava.class.path=J/Classes\nargv[2]=-Djava.library.path=B/Contents/MacOS\n"
-            "argv[3]=-DLibraryDirectory=L\nargv[4]=-DDocumentsDirectory=D\nargv[5]=-DApplicationSupportDirectory=A\n"
-            "argv[6]=-DCachesDirectory=C\nargv[7]=-DSandboxEnabled=false\nargv[8]=-ea\nargv[9]=app.Main\nargv[10]=x\n"
-            "argv[argc]=(null)\njargc=0\njargv=(null)\nappclassc=0\nappclassv=(null)\nfullversion=\ndotversion=\n"
-            "pname=java\nlname=java\njavaargs=0\ncpwildcard=0\njavaw=0\nergo=0\n");
+  EXPECT_EQ(
+      recorded,
+      "argc=11\nargv[0]=launcher\nargv[1]=-Djava.class.path=J/Classes\nargv[2]=-Djava.library.path=B/Contents/MacOS\n"
+      "argv[3]=-DLibraryDirectory=L\nargv[4]=-DDocumentsDirectory=D\nargv[5]=-DApplicationSupportDirectory=A\n"
+      "argv[6]=-DCachesDirectory=C\nargv[7]=-DSandboxEnabled=false\nargv[8]=-ea\nargv[9]=app.Main\nargv[10]=x\n"
+      "argv[argc]=(null)\njargc=0\njargv=(null)\nappclassc=0\nappclassv=(null)\nfullversion=\ndotversion=\n"
+      "pname=java\nlname=java\njavaargs=0\ncpwildcard=0\njavaw=0\nergo=0\n");
 }
 
 }  // namespace

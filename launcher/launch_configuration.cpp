@@ -21,7 +21,8 @@ constexpr std::string_view kAppRoot = "$APP_ROOT";
 std::vector<std::string> stringsReplacingAppRoot(const PropertyList* array, const std::string& bundlePath) {
   std::vector<std::string> strings;
   if (!array) return strings;
-  for (const PropertyList& item : array->arrayValue()) strings.push_back(replacingAppRoot(item.stringValue(), bundlePath));
+  for (const PropertyList& item : array->arrayValue())
+    strings.push_back(replacingAppRoot(item.stringValue(), bundlePath));
   return strings;
 }
 
@@ -58,7 +59,8 @@ std::vector<std::string> defaultOptions(const Bundle& bundle, const layer::found
     std::optional<PropertyList> overrides = userDefaults.dictionaryForKey(userOverrideKey(*identifier));
     if (overrides && overrides->kind() == PropertyList::Kind::dictionary) {
       if (const PropertyList* userOptions = overrides->objectForKey("JVMOptions/")) {
-        for (const auto& [optionIdentifier, value] : userOptions->dictionaryValue()) merged.insert_or_assign(optionIdentifier, value);
+        for (const auto& [optionIdentifier, value] : userOptions->dictionaryValue())
+          merged.insert_or_assign(optionIdentifier, value);
       }
     }
   }

@@ -37,8 +37,8 @@ class LaunchConfigurationTest : public ::testing::Test {
   }
   void writeOverride(const std::string& entries) {
     root_.write("home/.java/.userPrefs/org/example/app/JVMOptions/prefs.xml",
-                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<map MAP_XML_VERSION=\"1.0\">" + entries +
-                    "</map>");
+                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<map MAP_XML_VERSION=\"1.0\">" +
+                    entries + "</map>");
   }
   LaunchConfiguration read(const std::string& app = {}) {
     return readLaunchConfiguration(Bundle(app.empty() ? app_ : app), UserDefaults::standardUserDefaults());
@@ -80,11 +80,11 @@ TEST_F(LaunchConfigurationTest, EveryPieceFromAFullInfoPlist) {
 TEST_F(LaunchConfigurationTest, ClassPathHoldsClassesThenTheJarNamesOfTheJavaFolder) {
   writeInfo("<key>JVMMainClassName</key><string>Main</string>");
   EXPECT_EQ(read().classPathOption, "-Djava.class.path=" + java_ + "/Classes");
-  for (const char* name : {"b.jar", "a.jar", "c.JAR", "notes.txt", "jar", "lib/inner.jar"}) root_.write(
-      fs::path(java_).lexically_relative(root_.path()) / name, "");
+  for (const char* name : {"b.jar", "a.jar", "c.JAR", "notes.txt", "jar", "lib/inner.jar"})
+    root_.write(fs::path(java_).lexically_relative(root_.path()) / name, "");
   fs::create_directories(java_ + "/folder.jar");
-  EXPECT_EQ(read().classPathOption, "-Djava.class.path=" + java_ + "/Classes:" + java_ + "/a.jar:" + java_ + "/b.jar:" +
-                                        java_ + "/folder.jar");
+  EXPECT_EQ(read().classPathOption,
+            "-Djava.class.path=" + java_ + "/Classes:" + java_ + "/a.jar:" + java_ + "/b.jar:" + java_ + "/folder.jar");
 }
 
 TEST_F(LaunchConfigurationTest, LaunchErrorsComeInTheirOrder) {
@@ -134,11 +134,14 @@ TEST_F(LaunchConfigurationTest, DefaultOptionsMergeWithTheUsersOverride) {
     std::vector<std::string> expected;
   } cases[] = {
       {"no defaults: the override is not read", "", "<entry key=\"heap\" value=\"-Xmx2g\"/>", {}},
-      {"empty defaults: exactly the user's values", "<dict/>",
+      {"empty defaults: exactly the user's values",
+       "<dict/>",
        "<entry key=\"heap\" value=\"-Xmx2g\"/><entry key=\"root\" value=\"-Dr=$APP_ROOT\"/>",
        {"-Xmx2g", "-Dr=" + app_}},
-      {"the user's value replaces the bundle's", "<dict><key>heap</key><string>-Xmx1g</string><key>gc</key><string>-XX:+UseSerialGC</string></dict>",
-       "<entry key=\"heap\" value=\"-Xmx3g\"/>", {"-XX:+UseSerialGC", "-Xmx3g"}},
+      {"the user's value replaces the bundle's",
+       "<dict><key>heap</key><string>-Xmx1g</string><key>gc</key><string>-XX:+UseSerialGC</string></dict>",
+       "<entry key=\"heap\" value=\"-Xmx3g\"/>",
+       {"-XX:+UseSerialGC", "-Xmx3g"}},
       {"no override node", "<dict><key>heap</key><string>-Xmx1g</string></dict>", "", {"-Xmx1g"}},
   };
   for (const Case& c : cases) {

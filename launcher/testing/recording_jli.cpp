@@ -14,10 +14,12 @@ const char* text(const char* value) { return value ? value : "(null)"; }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int JLI_Launch(
-    int argc, char** argv, int jargc, const char** jargv, int appclassc, const char** appclassv,
-    const char* fullversion, const char* dotversion, const char* pname, const char* lname, jboolean javaargs,
-    jboolean cpwildcard, jboolean javaw, jint ergo) {
+extern "C" __attribute__((visibility("default"))) int JLI_Launch(int argc, char** argv, int jargc, const char** jargv,
+                                                                 int appclassc, const char** appclassv,
+                                                                 const char* fullversion, const char* dotversion,
+                                                                 const char* pname, const char* lname,
+                                                                 jboolean javaargs, jboolean cpwildcard, jboolean javaw,
+                                                                 jint ergo) {
   const char* out = getenv("RECORDING_JLI_OUT");
   if (FILE* file = out ? fopen(out, "w") : nullptr) {
     fprintf(file, "argc=%d\n", argc);

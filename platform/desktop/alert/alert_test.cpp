@@ -56,7 +56,10 @@ TEST_F(AlertTest, MessageGoesToStandardErrorAndADialogWhenADisplayIsThere) {
     std::vector<std::string> expected;  // recorded argument vector; empty: no dialog
   } cases[] = {
       {"no display", nullptr, nullptr, {"zenity", "kdialog"}, {}},
-      {"X11 with zenity", ":0", nullptr, {"zenity", "kdialog"},
+      {"X11 with zenity",
+       ":0",
+       nullptr,
+       {"zenity", "kdialog"},
        {"zenity", "--error", "--no-markup", "--text=" + message}},
       {"Wayland with kdialog only", nullptr, "wayland-0", {"kdialog"}, {"kdialog", "--error", message}},
       {"display without a tool", ":0", nullptr, {}, {}},

@@ -34,7 +34,8 @@ std::string runningExecutablePath() {
   std::string path(256, '\0');
   for (;;) {
     ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-    if (n < 0) throw Exception(kGenericException, std::string("the executable's path cannot be read: ") + strerror(errno));
+    if (n < 0)
+      throw Exception(kGenericException, std::string("the executable's path cannot be read: ") + strerror(errno));
     if (static_cast<size_t>(n) < path.size()) {
       path.resize(static_cast<size_t>(n));
       return path;
@@ -114,6 +115,18 @@ std::vector<std::string> Bundle::preferredLocalizations() {
   add("en");
   add("Base");
   return names;
+}
+
+std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& type) const {
+  const std::string file = type.empty() ? name : name + "." + type;
+  std::vector<std::string> candidates{resourcePath() + "/" + file};
+  for (const std::string& language : preferredLocalizations()) {
+    candidates.push_back(resourcePath() + "/" + language + ".lproj/" + file);
+  }
+  for (const std::string& path : candidates) {
+    if (FileManager::defaultManager().fileExistsAtPath(path)) return path;
+  }
+  return std::nullopt;
 }
 
 std::string Bundle::localizedStringForKey(const std::string& key, const std::string& value,

@@ -63,6 +63,12 @@ class Bundle {
   std::string localizedStringForKey(const std::string& key, const std::string& value,
                                     const std::optional<std::string>& table) const;
 
+  // The path of the resource `name` with the extension `type` (none when
+  // empty): Contents/Resources/name.type, else the first of the
+  // preferredLocalizations() folders that holds it. Folders count (a help book
+  // is one). Nullopt when no copy exists.
+  std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
+
   // The .lproj names tried, most preferred first: from the user's locale
   // (LC_ALL, then LC_MESSAGES, then LANG: "de_DE.UTF-8" gives de_DE, de-DE, de),
   // then "en" and "Base".

@@ -101,6 +101,21 @@ TEST_F(BundleTest, LocalizedStringsFollowTheLocaleWithFallbacks) {
   EXPECT_EQ(bundle.localizedStringForKey("Missing", "fallback", std::nullopt), "fallback");
 }
 
+TEST_F(BundleTest, ResourcesAreFoundUnlocalizedFirstThenByLanguage) {
+  write(app_ / "Contents/Resources/icon.png", "");
+  write(app_ / "Contents/Resources/de.lproj/icon.png", "");
+  write(app_ / "Contents/Resources/de.lproj/Help/index.html", "");
+  write(app_ / "Contents/Resources/en.lproj/Help/index.html", "");
+  write(app_ / "Contents/Resources/en.lproj/README", "");
+  setenv("LANG", "de_DE.UTF-8", 1);
+  Bundle bundle(app_.string());
+  const std::string resources = (app_ / "Contents/Resources").string();
+  EXPECT_EQ(bundle.pathForResource("icon", "png"), resources + "/icon.png");
+  EXPECT_EQ(bundle.pathForResource("Help", ""), resources + "/de.lproj/Help");
+  EXPECT_EQ(bundle.pathForResource("README", ""), resources + "/en.lproj/README");
+  EXPECT_FALSE(bundle.pathForResource("missing", "png"));
+}
+
 TEST_F(BundleTest, PreferredLocalizationsComeFromTheLocale) {
   setenv("LANG", "de_DE.UTF-8", 1);
   EXPECT_EQ(Bundle::preferredLocalizations(), (std::vector<std::string>{"de_DE", "de-DE", "de", "en", "Base"}));

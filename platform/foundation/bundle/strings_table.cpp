@@ -73,8 +73,8 @@ class TextParser {
   }
 
   static bool isUnquotedChar(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-           c == u'$' || c == u'+' || c == u'/' || c == u':' || c == u'.' || c == u'-';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' ||
+           c == u'+' || c == u'/' || c == u':' || c == u'.' || c == u'-';
   }
 
   static int hexValue(char16_t c) {
@@ -168,6 +168,10 @@ std::optional<StringsTable> fromPropertyList(std::string_view bytes) {
 
 std::optional<StringsTable> parseStringsTable(std::string_view bytes) {
   if (looksLikePropertyList(bytes)) return fromPropertyList(bytes);
+  return parseStringsText(bytes);
+}
+
+std::optional<StringsTable> parseStringsText(std::string_view bytes) {
   std::optional<std::u16string> text = decodeText(bytes);
   if (!text) return std::nullopt;
   return TextParser(std::move(*text)).parse();

@@ -25,4 +25,7 @@ using StringsTable = std::map<std::string, std::string>;
 // not strings are left out.
 std::optional<StringsTable> parseStringsTable(std::string_view bytes);
 
+// The text form alone (UTF-8, or UTF-16 with a byte-order mark).
+std::optional<StringsTable> parseStringsText(std::string_view bytes);
+
 }  // namespace layer::foundation

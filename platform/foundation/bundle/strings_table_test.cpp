@@ -44,16 +44,20 @@ TEST(StringsTableTest, ReadsTheTextForm) {
 
 TEST(StringsTableTest, ReadsPropertyLists) {
   std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>JRELoadError</key><string>Kein Java</string><key>n</key><integer>1</integer></dict></plist>)";
+<plist version="1.0"><dict>
+  <key>JRELoadError</key><string>Kein Java</string>
+  <key>n</key><integer>1</integer>
+</dict></plist>)";
   auto table = parseStringsTable(xml);
   ASSERT_TRUE(table);
   EXPECT_EQ(*table, (StringsTable{{"JRELoadError", "Kein Java"}}));
 }
 
 TEST(StringsTableTest, RefusesWhatIsNoTable) {
-  for (const std::string& bytes : {std::string("\"a\" = \"b\""), std::string("\"a\" = ;"), std::string("\"open = \"b\";"),
-                                   std::string("/* never closed"), std::string("= \"b\";"), std::string("\xFF\xFE\"", 3),
-                                   std::string("<plist><array/></plist>"), std::string("\"a\" = \"\\U12\";")}) {
+  for (const std::string& bytes :
+       {std::string("\"a\" = \"b\""), std::string("\"a\" = ;"), std::string("\"open = \"b\";"),
+        std::string("/* never closed"), std::string("= \"b\";"), std::string("\xFF\xFE\"", 3),
+        std::string("<plist><array/></plist>"), std::string("\"a\" = \"\\U12\";")}) {
     SCOPED_TRACE(bytes);
     EXPECT_FALSE(parseStringsTable(bytes));
   }

@@ -110,8 +110,10 @@ PropertyList convert(plist_t node, const std::string& origin, const std::string&
     case PLIST_UID: {
       // Stored as 64 bits; negative integers come back in two's complement.
       uint64_t value = 0;
-      if (plist_get_node_type(node) == PLIST_UINT) plist_get_uint_val(node, &value);
-      else plist_get_uid_val(node, &value);
+      if (plist_get_node_type(node) == PLIST_UINT)
+        plist_get_uint_val(node, &value);
+      else
+        plist_get_uid_val(node, &value);
       return PropertyList(static_cast<std::int64_t>(value), origin);
     }
     case PLIST_REAL: {
@@ -159,8 +161,7 @@ PropertyList convert(plist_t node, const std::string& origin, const std::string&
       }
       return PropertyList(std::move(entries), origin);
     }
-    default:
-      raiseNotPropertyList(documentName, "it holds a value of an unknown type");
+    default: raiseNotPropertyList(documentName, "it holds a value of an unknown type");
   }
 }
 

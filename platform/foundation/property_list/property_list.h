@@ -36,7 +36,8 @@ class PropertyList {
   PropertyList() : PropertyList(Dictionary{}) {}
   explicit PropertyList(std::string value, std::string origin = {})
       : value_(std::move(value)), origin_(std::move(origin)) {}
-  explicit PropertyList(const char* value, std::string origin = {}) : PropertyList(std::string(value), std::move(origin)) {}
+  explicit PropertyList(const char* value, std::string origin = {})
+      : PropertyList(std::string(value), std::move(origin)) {}
   explicit PropertyList(std::int64_t value, std::string origin = {}) : value_(value), origin_(std::move(origin)) {}
   explicit PropertyList(double value, std::string origin = {}) : value_(value), origin_(std::move(origin)) {}
   explicit PropertyList(bool value, std::string origin = {}) : value_(value), origin_(std::move(origin)) {}

@@ -72,7 +72,8 @@ std::optional<std::string> userDocumentsDirectory(const std::string& home) {
 }
 
 std::string tildeForm(const std::string& path, const std::string& home) {
-  if (home.size() > 1 && path.compare(0, home.size(), home) == 0 && (path.size() == home.size() || path[home.size()] == '/'))
+  if (home.size() > 1 && path.compare(0, home.size(), home) == 0 &&
+      (path.size() == home.size() || path[home.size()] == '/'))
     return "~" + path.substr(home.size());
   return path;
 }
@@ -84,8 +85,8 @@ std::string NSHomeDirectory() {
   return withoutTrailingSlashes(homeFromPasswordDatabase());
 }
 
-std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory,
-                                                             unsigned long domainMask, bool expandTilde) {
+std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory, unsigned long domainMask,
+                                                             bool expandTilde) {
   if ((domainMask & NSUserDomainMask) == 0) return {};
   const std::string home = NSHomeDirectory();
   if (home.empty()) return {};
@@ -95,14 +96,9 @@ std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirecto
     case NSApplicationSupportDirectory:
       path = absoluteVariable("XDG_DATA_HOME").value_or(home + "/.local/share");
       break;
-    case NSCachesDirectory:
-      path = absoluteVariable("XDG_CACHE_HOME").value_or(home + "/.cache");
-      break;
-    case NSDocumentDirectory:
-      path = userDocumentsDirectory(home).value_or(home + "/Documents");
-      break;
-    default:
-      return {};
+    case NSCachesDirectory: path = absoluteVariable("XDG_CACHE_HOME").value_or(home + "/.cache"); break;
+    case NSDocumentDirectory: path = userDocumentsDirectory(home).value_or(home + "/Documents"); break;
+    default: return {};
   }
   return {expandTilde ? path : tildeForm(path, home)};
 }

@@ -36,7 +36,7 @@ std::string NSHomeDirectory();
 // The folders for `directory` in the domains of `domainMask`. Only the user
 // domain has folders here; a directory without a mapping, or an unknown home,
 // gives an empty list. Without tilde expansion the home prefix reads "~".
-std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory,
-                                                             unsigned long domainMask, bool expandTilde);
+std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory, unsigned long domainMask,
+                                                             bool expandTilde);
 
 }  // namespace layer::foundation

@@ -69,7 +69,8 @@ TEST_F(StandardPathsTest, DocumentsComeFromTheUserDirsFile) {
 
 TEST_F(StandardPathsTest, OnlyTheUserDomainHasFolders) {
   EXPECT_TRUE(NSSearchPathForDirectoriesInDomains(NSCachesDirectory, 8, true).empty());
-  EXPECT_TRUE(NSSearchPathForDirectoriesInDomains(static_cast<NSSearchPathDirectory>(99), NSUserDomainMask, true).empty());
+  EXPECT_TRUE(
+      NSSearchPathForDirectoriesInDomains(static_cast<NSSearchPathDirectory>(99), NSUserDomainMask, true).empty());
 }
 
 TEST_F(StandardPathsTest, HomeFallsBackToThePasswordDatabase) {

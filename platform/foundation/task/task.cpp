@@ -19,7 +19,8 @@ std::optional<std::string> executableInPath(std::string_view name) {
   std::string_view folders = path;
   for (size_t start = 0;;) {
     size_t end = folders.find(':', start);
-    std::string_view folder = folders.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view folder =
+        folders.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     std::string candidate = (folder.empty() ? std::string(".") : std::string(folder)) + "/" + std::string(name);
     struct stat info;
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {

@@ -18,8 +18,11 @@ TEST(TaskTest, FindsExecutablesOnThePath) {
   chmod(first.c_str(), 0755);
   chmod(second.c_str(), 0755);
   std::string saved = getenv("PATH");
-  setenv("PATH", ((folder.path() / "missing").string() + ":" + (folder.path() / "one").string() + ":" +
-                  (folder.path() / "two").string()).c_str(), 1);
+  setenv("PATH",
+         ((folder.path() / "missing").string() + ":" + (folder.path() / "one").string() + ":" +
+          (folder.path() / "two").string())
+             .c_str(),
+         1);
   EXPECT_EQ(executableInPath("tool"), first.string());
   EXPECT_FALSE(executableInPath("plain"));
   EXPECT_FALSE(executableInPath("absent"));

@@ -14,8 +14,7 @@ namespace layer::foundation {
 namespace {
 
 // The JDK's alternate Base64 alphabet for node folder names (no "/" in it).
-constexpr std::string_view kAltBase64 =
-    "!\"#$%&'(),-.:;<>@[]^`_{|}~abcdefghijklmnopqrstuvwxyz0123456789+?";
+constexpr std::string_view kAltBase64 = "!\"#$%&'(),-.:;<>@[]^`_{|}~abcdefghijklmnopqrstuvwxyz0123456789+?";
 
 // Characters a node name may keep in its folder name.
 bool isDirectoryChar(char16_t c) { return c > 0x1f && c < 0x7f && c != u'/' && c != u'.' && c != u'_'; }
@@ -42,7 +41,8 @@ void readEntries(const std::string& file, const std::string& origin, PropertyLis
   std::optional<std::string> bytes = FileManager::defaultManager().contentsAtPath(file);
   if (!bytes || bytes->size() > static_cast<size_t>(INT32_MAX)) return;
   // No network, no external DTD, no entity expansion beyond the predefined ones.
-  std::unique_ptr<xmlDoc, XmlDocFree> doc(xmlReadMemory(bytes->data(), static_cast<int>(bytes->size()), nullptr, nullptr,
+  std::unique_ptr<xmlDoc, XmlDocFree> doc(xmlReadMemory(bytes->data(), static_cast<int>(bytes->size()), nullptr,
+                                                        nullptr,
                                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!doc) return;
   xmlNode* map = xmlDocGetRootElement(doc.get());
@@ -139,7 +139,8 @@ std::optional<std::u16string> UserDefaults::nodeNameForDirectory(std::string_vie
   if (bytes.empty() || bytes.size() % 2 != 0) return std::nullopt;
   std::u16string name;
   for (size_t i = 0; i < bytes.size(); i += 2) {
-    name.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1])));
+    name.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1])));
   }
   return name;
 }

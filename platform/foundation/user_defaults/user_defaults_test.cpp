@@ -12,7 +12,8 @@ namespace {
 std::string prefsXml(const std::string& entries) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
          "<!DOCTYPE map SYSTEM \"http://java.sun.com/dtd/preferences.dtd\">\n"
-         "<map MAP_XML_VERSION=\"1.0\">\n" + entries + "</map>\n";
+         "<map MAP_XML_VERSION=\"1.0\">\n" +
+         entries + "</map>\n";
 }
 
 // Folder names as the JDK's java.util.prefs wrote them for these node names.
@@ -21,8 +22,8 @@ TEST(UserDefaultsTest, NodeFolderNamesMatchTheJdk) {
     std::u16string node;
     std::string folder;
   } cases[] = {
-      {u"JVMOptions", "JVMOptions"}, {u"sp ace", "sp ace"},   {u"a.b", "_!'%!.g\"i"},
-      {u"x_y", "_!(g!|w\"5"},       {u"\u00fc", "_!>w="},    {u"\u4e2d\u6587", "_^i1lhw=="},
+      {u"JVMOptions", "JVMOptions"}, {u"sp ace", "sp ace"}, {u"a.b", "_!'%!.g\"i"},
+      {u"x_y", "_!(g!|w\"5"},        {u"\u00fc", "_!>w="},  {u"\u4e2d\u6587", "_^i1lhw=="},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -86,9 +87,9 @@ TEST_F(UserDefaultsTreeTest, MissingNodesAreAbsentAndBrokenFilesEmpty) {
 
 TEST_F(UserDefaultsTreeTest, ExternalEntitiesAreNotRead) {
   root_.write("secret", "top secret");
-  root_.write("org/x/prefs.xml",
-              "<?xml version=\"1.0\"?>\n<!DOCTYPE map [<!ENTITY s SYSTEM \"file://" + root_.path().string() +
-                  "/secret\">]>\n<map><entry key=\"k\" value=\"&s;\"/></map>");
+  root_.write("org/x/prefs.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE map [<!ENTITY s SYSTEM \"file://" +
+                                     root_.path().string() +
+                                     "/secret\">]>\n<map><entry key=\"k\" value=\"&s;\"/></map>");
   std::optional<PropertyList> node = defaults_.dictionaryForKey("/org/x/");
   ASSERT_TRUE(node);
   if (const PropertyList* value = node->objectForKey("k")) {
