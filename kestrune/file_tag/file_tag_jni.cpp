@@ -71,8 +71,11 @@ JNIEXPORT jobject JNICALL Java_com_brindlex_core_osx_FileTag_getResourceValueFor
   return nullptr;
 }
 
-JNIEXPORT void JNICALL Java_com_brindlex_core_osx_FileTag_setResourceValueForKey__Ljava_lang_String_2ILjava_lang_String_2(
-    JNIEnv* env, jclass, jstring urlString, jint value, jstring key) {
+JNIEXPORT void JNICALL
+Java_com_brindlex_core_osx_FileTag_setResourceValueForKey__Ljava_lang_String_2ILjava_lang_String_2(JNIEnv* env, jclass,
+                                                                                                   jstring urlString,
+                                                                                                   jint value,
+                                                                                                   jstring key) {
   store(env, urlString, PropertyList(std::int64_t{value}), key);
 }
 

@@ -48,9 +48,10 @@ JNIEXPORT void JNICALL Java_com_brindlex_core_OperatingSystemOSX_setThreadPriori
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_brindlex_core_OperatingSystemOSX_getExternalApplications(JNIEnv* env, jclass,
-                                                                                                  jstring urlString) {
+                                                                                                 jstring urlString) {
   std::vector<std::string> applications;
-  std::unique_ptr<const __CFURL, CFReleaser> url(layer::foundation::createURL(layer::jni::stringToUtf8(env, urlString)));
+  std::unique_ptr<const __CFURL, CFReleaser> url(
+      layer::foundation::createURL(layer::jni::stringToUtf8(env, urlString)));
   if (url) {
     applications = kestrune::orderWithDefaultFirst(layer::desktop::applicationURLsForURL(url.get()),
                                                    layer::desktop::defaultApplicationURLForURL(url.get()));
@@ -59,8 +60,8 @@ JNIEXPORT jobjectArray JNICALL Java_com_brindlex_core_OperatingSystemOSX_getExte
 }
 
 JNIEXPORT jboolean JNICALL Java_com_brindlex_core_OperatingSystemOSX_openFileWithApplication(JNIEnv* env, jclass,
-                                                                                              jstring path,
-                                                                                              jstring application) {
+                                                                                             jstring path,
+                                                                                             jstring application) {
   if (path == nullptr || application == nullptr) return JNI_FALSE;
   const bool opened = layer::desktop::openFileWithApplication(layer::jni::stringToUtf8(env, path),
                                                               layer::jni::stringToUtf8(env, application));

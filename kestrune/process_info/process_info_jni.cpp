@@ -11,10 +11,10 @@ using layer::desktop::ActivityToken;
 using layer::desktop::ProcessInfo;
 
 JNIEXPORT jlong JNICALL Java_com_brindlex_core_osx_ProcessInfo_nativeBeginActivityWithOptions(JNIEnv* env, jclass,
-                                                                                               jlong options,
-                                                                                               jstring reason) {
-  ActivityToken* token =
-      ProcessInfo::processInfo().beginActivity(static_cast<NSActivityOptions>(options), layer::jni::stringToUtf8(env, reason));
+                                                                                              jlong options,
+                                                                                              jstring reason) {
+  ActivityToken* token = ProcessInfo::processInfo().beginActivity(static_cast<NSActivityOptions>(options),
+                                                                  layer::jni::stringToUtf8(env, reason));
   return static_cast<jlong>(reinterpret_cast<intptr_t>(token));
 }
 

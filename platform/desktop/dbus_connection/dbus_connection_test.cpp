@@ -23,7 +23,8 @@ class PrivateBus {
     FILE* f = fopen(config_.c_str(), "w");
     fprintf(f,
             "<busconfig><type>session</type><listen>unix:dir=%s</listen><auth>EXTERNAL</auth>"
-            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>",
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/><allow "
+            "eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>",
             folder.c_str());
     fclose(f);
     int out[2];

@@ -50,9 +50,13 @@ TEST_F(HelpTest, TheHelpBookFolderIsFoundInTheResources) {
       {"index page", named, {"Help Book/index.html"}, "Help Book/index.html"},
       {"older index name", named, {"Help Book/index.htm"}, "Help Book/index.htm"},
       {"no index: the folder", named, {"Help Book/page.html"}, "Help Book"},
-      {"the user's language first", named, {"Help Book/index.html", "de.lproj/Help Book/index.html"},
+      {"the user's language first",
+       named,
+       {"Help Book/index.html", "de.lproj/Help Book/index.html"},
        "de.lproj/Help Book/index.html"},
-      {"English when the user's language has none", named, {"en.lproj/Help Book/index.html"},
+      {"English when the user's language has none",
+       named,
+       {"en.lproj/Help Book/index.html"},
        "en.lproj/Help Book/index.html"},
       {"folder missing", named, {"Other/index.html"}, std::nullopt},
       {"no key", "", {"Help Book/index.html"}, std::nullopt},
@@ -64,7 +68,8 @@ TEST_F(HelpTest, TheHelpBookFolderIsFoundInTheResources) {
     SCOPED_TRACE(c.name);
     fs::remove_all(app_);
     Bundle bundle = bundleWith(c.info);
-    for (const std::string& file : c.files) temporary_.write(fs::path("My App.app/Contents/Resources") / file, "<html/>");
+    for (const std::string& file : c.files)
+      temporary_.write(fs::path("My App.app/Contents/Resources") / file, "<html/>");
     std::optional<std::string> expected;
     if (c.expected) expected = (resources_ / *c.expected).string();
     EXPECT_EQ(layer::desktop::helpBookPath(bundle), expected);
@@ -84,12 +89,13 @@ TEST_F(HelpTest, ShowHelpReturnsAtOnceAndTheQueueOpensTheBookWithTheDefaultHandl
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/session_bus", 1);
   unsetenv("XDG_CURRENT_DESKTOP");
   const fs::path record = desktop / "opened";
-  const fs::path viewer = temporary_.write("desktop/viewer", "#!/bin/sh\nprintf '%s' \"$1\" >\"" + record.string() +
-                                                                 ".tmp\" && mv \"" + record.string() + ".tmp\" \"" +
-                                                                 record.string() + "\"\n");
+  const fs::path viewer =
+      temporary_.write("desktop/viewer", "#!/bin/sh\nprintf '%s' \"$1\" >\"" + record.string() + ".tmp\" && mv \"" +
+                                             record.string() + ".tmp\" \"" + record.string() + "\"\n");
   fs::permissions(viewer, fs::perms::owner_all);
   temporary_.write("desktop/data/applications/viewer.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Viewer\nMimeType=text/html;\nExec=\"" + viewer.string() + "\""
+                   "[Desktop Entry]\nType=Application\nName=Viewer\nMimeType=text/html;\nExec=\"" + viewer.string() +
+                       "\""
                        " %u\n");
   temporary_.write("desktop/data/mime/globs2", "# Glob file\n50:text/html:*.html\n");
   temporary_.write("desktop/config/mimeapps.list", "[Default Applications]\ntext/html=viewer.desktop\n");

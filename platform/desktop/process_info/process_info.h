@@ -62,8 +62,8 @@ class ActivityToken : public __CFType {
   const NSActivityOptions options_;
   const std::string reason_;
   mutable std::mutex mutex_;
-  int systemSleepLock_ = -1;                // the inhibitor's file descriptor
-  GDBusConnectionPtr screenSaverBus_;       // the connection the cookie belongs to
+  int systemSleepLock_ = -1;           // the inhibitor's file descriptor
+  GDBusConnectionPtr screenSaverBus_;  // the connection the cookie belongs to
   std::optional<uint32_t> screenSaverCookie_;
 };
 

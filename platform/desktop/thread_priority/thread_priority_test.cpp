@@ -15,9 +15,8 @@ TEST(ThreadPriority, MapsThePlatformScaleOntoNiceValues) {
     double priority;
     int processNice, expected;
   } cases[] = {
-      {1.0, 0, 0},  {0.75, 0, 0},  {0.5, 0, 0},  {0.49, 0, 0},  {0.25, 0, 10}, {0.0, 0, 19},
-      {-3.0, 0, 19}, {7.0, 0, 0},  {0.0, 5, 19}, {0.25, 5, 12}, {0.9, 5, 5},   {0.0, 19, 19},
-      {0.3, -5, 5},
+      {1.0, 0, 0}, {0.75, 0, 0}, {0.5, 0, 0},   {0.49, 0, 0}, {0.25, 0, 10}, {0.0, 0, 19}, {-3.0, 0, 19},
+      {7.0, 0, 0}, {0.0, 5, 19}, {0.25, 5, 12}, {0.9, 5, 5},  {0.0, 19, 19}, {0.3, -5, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.priority << " at nice " << c.processNice);

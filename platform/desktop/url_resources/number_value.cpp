@@ -9,8 +9,7 @@ using layer::foundation::PropertyList;
 
 bool isNumber(const PropertyList& value) {
   const PropertyList::Kind kind = value.kind();
-  return kind == PropertyList::Kind::integer || kind == PropertyList::Kind::real ||
-         kind == PropertyList::Kind::boolean;
+  return kind == PropertyList::Kind::integer || kind == PropertyList::Kind::real || kind == PropertyList::Kind::boolean;
 }
 
 int32_t intValue(const PropertyList& number) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/desktop/url_resources/property_list_writer.h"
-#include "platform/foundation/exception/exception.h"
 #include "platform/desktop/url_resources/xdg_tags.h"
+#include "platform/foundation/exception/exception.h"
 
 namespace layer::desktop {
 
@@ -19,9 +19,9 @@ namespace {
 constexpr const char* kTagsAttribute = "user.xdg.tags";
 
 bool isReadOnlyKey(const std::string& key) {
-  for (const char* readOnly : {kNSURLNameKey, kNSURLFileSizeKey, kNSURLIsDirectoryKey, kNSURLIsRegularFileKey,
-                               kNSURLIsSymbolicLinkKey, kNSURLIsHiddenKey, kNSURLContentModificationDateKey,
-                               kNSURLCreationDateKey}) {
+  for (const char* readOnly :
+       {kNSURLNameKey, kNSURLFileSizeKey, kNSURLIsDirectoryKey, kNSURLIsRegularFileKey, kNSURLIsSymbolicLinkKey,
+        kNSURLIsHiddenKey, kNSURLContentModificationDateKey, kNSURLCreationDateKey}) {
     if (key == readOnly) return true;
   }
   return false;

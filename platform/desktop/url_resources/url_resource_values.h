@@ -25,22 +25,22 @@
 #include <string>
 #include <system_error>
 
-#include "platform/foundation/property_list/property_list.h"
 #include "platform/foundation/core_foundation/cf_url.h"
+#include "platform/foundation/property_list/property_list.h"
 
 namespace layer::desktop {
 
 using layer::foundation::PropertyList;
 
 inline constexpr const char* kNSURLTagNamesKey = "NSURLTagNamesKey";
-inline constexpr const char* kNSURLNameKey = "NSURLNameKey";                    // string
-inline constexpr const char* kNSURLFileSizeKey = "NSURLFileSizeKey";            // integer (bytes), not for folders
-inline constexpr const char* kNSURLIsDirectoryKey = "NSURLIsDirectoryKey";      // boolean
-inline constexpr const char* kNSURLIsRegularFileKey = "NSURLIsRegularFileKey";  // boolean
+inline constexpr const char* kNSURLNameKey = "NSURLNameKey";                      // string
+inline constexpr const char* kNSURLFileSizeKey = "NSURLFileSizeKey";              // integer (bytes), not for folders
+inline constexpr const char* kNSURLIsDirectoryKey = "NSURLIsDirectoryKey";        // boolean
+inline constexpr const char* kNSURLIsRegularFileKey = "NSURLIsRegularFileKey";    // boolean
 inline constexpr const char* kNSURLIsSymbolicLinkKey = "NSURLIsSymbolicLinkKey";  // boolean
-inline constexpr const char* kNSURLIsHiddenKey = "NSURLIsHiddenKey";            // boolean: the name starts with '.'
+inline constexpr const char* kNSURLIsHiddenKey = "NSURLIsHiddenKey";              // boolean: the name starts with '.'
 inline constexpr const char* kNSURLContentModificationDateKey = "NSURLContentModificationDateKey";  // date
-inline constexpr const char* kNSURLCreationDateKey = "NSURLCreationDateKey";    // date, where the file system keeps it
+inline constexpr const char* kNSURLCreationDateKey = "NSURLCreationDateKey";  // date, where the file system keeps it
 
 // The extended attribute that holds a stored key, or nothing for a read-only
 // key (or a key no attribute can be named after: empty, or holding a NUL).

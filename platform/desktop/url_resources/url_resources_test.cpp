@@ -1,9 +1,8 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cmath>
@@ -54,10 +53,14 @@ TEST(NumberValue, IntValueFollowsTheNumbersRules) {
     PropertyList value;
     int32_t expected;
   } cases[] = {
-      {PropertyList(true), 1},           {PropertyList(false), 0},
-      {PropertyList(2.9), 2},            {PropertyList(-2.9), -2},
-      {PropertyList(1e300), INT32_MAX},  {PropertyList(-1e300), INT32_MIN},
-      {PropertyList(std::nan("")), 0},   {integer((std::int64_t{1} << 32) + 7), 7},
+      {PropertyList(true), 1},
+      {PropertyList(false), 0},
+      {PropertyList(2.9), 2},
+      {PropertyList(-2.9), -2},
+      {PropertyList(1e300), INT32_MAX},
+      {PropertyList(-1e300), INT32_MIN},
+      {PropertyList(std::nan("")), 0},
+      {integer((std::int64_t{1} << 32) + 7), 7},
       {integer(-1), -1},
   };
   for (const Case& c : cases) {
@@ -188,8 +191,9 @@ TEST_F(UrlResourceValues, ReadOnlyKeysComeFromTheFileAndIgnoreWrites) {
 }
 
 TEST_F(UrlResourceValues, UnusableUrlsGiveNothingAndChangeNothing) {
-  for (std::string text : {std::string("http://example.com/a.wav"), layer::foundation::fileURLText((dir_ / "gone").string()),
-                           std::string("file://otherhost/tmp/a")}) {
+  for (std::string text :
+       {std::string("http://example.com/a.wav"), layer::foundation::fileURLText((dir_ / "gone").string()),
+        std::string("file://otherhost/tmp/a")}) {
     SCOPED_TRACE(text);
     Url url(text);
     ASSERT_NE(url.ref, nullptr);

@@ -65,8 +65,7 @@ GObjectPtr<GAppInfo> applicationNamed(const std::string& name) {
 GObjectPtr<GAppInfo> desktopApplication(const std::string& application) {
   if (application.find('/') != std::string::npos) {
     if (!endsWith(application, ".desktop")) return nullptr;
-    return GObjectPtr<GAppInfo>(
-        reinterpret_cast<GAppInfo*>(g_desktop_app_info_new_from_filename(application.c_str())));
+    return GObjectPtr<GAppInfo>(reinterpret_cast<GAppInfo*>(g_desktop_app_info_new_from_filename(application.c_str())));
   }
   for (const std::string& id : {application, application + ".desktop"}) {
     if (!endsWith(id, ".desktop")) continue;
@@ -99,8 +98,8 @@ std::optional<std::string> contentTypeForURL(CFURLRef url) {
     return "x-scheme-handler/" + scheme;
   }
   GObjectPtr<GFile> file(g_file_new_for_path(path->c_str()));
-  GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                                               G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+  GObjectPtr<GFileInfo> info(
+      g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
   if (info) {
     const char* type = g_file_info_get_content_type(info.get());
     if (type != nullptr) return std::string(type);

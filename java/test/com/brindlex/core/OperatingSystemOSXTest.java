@@ -46,7 +46,9 @@ class OperatingSystemOSXTest {
         desktopFile("gamma.desktop", "Gamma", "gamma");
 
         StringBuilder globs = new StringBuilder("# Glob file\n");
-        for (int i = 1; i <= 6; i++) globs.append("50:application/x-case").append(i).append(":*.case").append(i).append('\n');
+        for (int i = 1; i <= 6; i++) {
+            globs.append("50:application/x-case").append(i).append(":*.case").append(i).append('\n');
+        }
         Files.writeString(DATA.resolve("mime/globs2"), globs);
         Files.writeString(CONFIG.resolve("mimeapps.list"), String.join("\n",
                 "[Added Associations]",

@@ -15,7 +15,9 @@ public final class FileTag {
 
     private FileTag() {}
 
-    /** An {@link Integer} for a number (booleans as 0 or 1, fractions cut), a {@code String[]} for a list, else null. */
+    /**
+     * An {@link Integer} for a number (booleans as 0 or 1, fractions cut), a {@code String[]} for a list, else null.
+     */
     public static native Object getResourceValueForKey(String url, String key);
 
     public static native void setResourceValueForKey(String url, int value, String key);
