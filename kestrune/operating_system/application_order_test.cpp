@@ -17,7 +17,7 @@ TEST(ApplicationOrder, DefaultFirstOnlyForTwoOrMoreCandidates) {
       {"default already first", {"d", "a"}, "d", {"d", "a"}},
       {"default twice among three", {"a", "d", "d"}, "d", {"d", "a"}},
       {"default missing from two", {"a", "b"}, "d", {"d", "a", "b"}},
-      {"other duplicates stay", {"a", "b", "a", "d"}, "d", {"d", "a", "b", "a"}},
+      {"other repeated entries stay", {"a", "b", "a", "d"}, "d", {"d", "a", "b", "a"}},
       {"one candidate, another default", {"a"}, "d", {"a"}},
       {"no candidate, a default", {}, "d", {}},
       {"two candidates, no default", {"b", "a"}, std::nullopt, {"b", "a"}},

@@ -7,7 +7,7 @@ namespace layer::desktop {
 
 namespace {
 
-// The bus address as the D-Bus specification finds it, without GIO's last
+// The bus address by the usual D-Bus rules, without GIO's last
 // resort for the session bus (starting dbus-launch, which would put a bus of
 // our own into the user's session).
 std::string busAddress(GBusType bus) {
