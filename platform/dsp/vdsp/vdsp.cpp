@@ -19,6 +19,7 @@ using layer::dsp::internal::stageStride;
 namespace {
 
 constexpr std::align_val_t kTableAlignment{64};
+static_assert(kFFTSetupMaxLog2n <= layer::dsp::internal::kMaxLog2Points, "FftTables has no room for the largest set-up");
 
 struct AlignedDelete {
   void operator()(float* p) const noexcept { ::operator delete[](p, kTableAlignment); }
