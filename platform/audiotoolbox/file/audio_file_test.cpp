@@ -29,6 +29,7 @@ struct Expected {
 constexpr AudioFormatID kPCM = kAudioFormatLinearPCM;
 
 const Expected kFixtures[] = {
+    // file                                      format  flags rate  bpp fpp bpf ch bits packets bound cookie
     {"wav-s16-stereo-44100.wav", kPCM, 12, 44100, 4, 1, 4, 2, 16, 22050, 4, 0},
     {"wav-u8-mono-8000.wav", kPCM, 8, 8000, 1, 1, 1, 1, 8, 4000, 1, 0},
     {"wav-s24-stereo-48000.wav", kPCM, 12, 48000, 6, 1, 6, 2, 24, 12000, 6, 0},
@@ -38,6 +39,35 @@ const Expected kFixtures[] = {
     {"wav-ulaw-mono-8000.wav", kAudioFormatULaw, 0, 8000, 1, 1, 1, 1, 8, 4000, 1, 0},
     {"wav-alaw-mono-8000.wav", kAudioFormatALaw, 0, 8000, 1, 1, 1, 1, 8, 4000, 1, 0},
     {"wav-sox-s16-mono-16000.wav", kPCM, 12, 16000, 2, 1, 2, 1, 16, 4800, 2, 0},
+    {"aiff-s16-stereo-44100.aiff", kPCM, 14, 44100, 4, 1, 4, 2, 16, 22050, 4, 0},
+    {"aiff-s8-mono-8000.aiff", kPCM, 14, 8000, 1, 1, 1, 1, 8, 4000, 1, 0},
+    {"aiff-s24-stereo-48000.aiff", kPCM, 14, 48000, 6, 1, 6, 2, 24, 12000, 6, 0},
+    {"aifc-sowt-stereo-22050.aifc", kPCM, 12, 22050, 4, 1, 4, 2, 16, 5513, 4, 0},
+    {"aifc-fl32-stereo-44100.aifc", kPCM, 11, 44100, 8, 1, 8, 2, 32, 11025, 8, 0},
+    {"aifc-ulaw-mono-8000.aifc", kAudioFormatULaw, 0, 8000, 1, 1, 1, 1, 8, 4000, 1, 0},
+    {"caf-s16le-stereo-44100.caf", kPCM, 12, 44100, 4, 1, 4, 2, 16, 22050, 4, 0},
+    {"caf-s24be-mono-16000.caf", kPCM, 14, 16000, 3, 1, 3, 1, 24, 4000, 3, 0},
+    {"caf-aac-stereo-44100.caf", kAudioFormatMPEG4AAC, 0, 44100, 0, 1024, 0, 2, 0, 45, 1536, 42},
+    {"caf-alac-mono-44100.caf", kAudioFormatAppleLossless, 1, 44100, 0, 4096, 0, 1, 0, 11, 0, 24},
+    {"mp3-cbr128-stereo-44100-info.mp3", kAudioFormatMPEGLayer3, 0, 44100, 0, 1152, 0, 2, 0, 40, 1045, 0},
+    {"mp3-cbr96-stereo-32000-noxing.mp3", kAudioFormatMPEGLayer3, 0, 32000, 0, 1152, 0, 2, 0, 29, 1441, 0},
+    {"mp3-vbr-stereo-44100-xing.mp3", kAudioFormatMPEGLayer3, 0, 44100, 0, 1152, 0, 2, 0, 40, 1045, 0},
+    {"mp3-vbr-stereo-48000-noxing.mp3", kAudioFormatMPEGLayer3, 0, 48000, 0, 1152, 0, 2, 0, 43, 961, 0},
+    {"mp3-mpeg2-mono-22050.mp3", kAudioFormatMPEGLayer3, 0, 22050, 0, 576, 0, 1, 0, 41, 523, 0},
+    {"mp3-mpeg25-mono-8000.mp3", kAudioFormatMPEGLayer3, 0, 8000, 0, 576, 0, 1, 0, 16, 1441, 0},
+    {"mp3-id3v2-id3v1-stereo-44100.mp3", kAudioFormatMPEGLayer3, 0, 44100, 0, 1152, 0, 2, 0, 40, 1045, 0},
+    {"mp2-stereo-48000.mp2", kAudioFormatMPEGLayer2, 0, 48000, 0, 1152, 0, 2, 0, 42, 1153, 0},
+    {"mp2-mpeg2-mono-22050.mp2", kAudioFormatMPEGLayer2, 0, 22050, 0, 1152, 0, 1, 0, 20, 1045, 0},
+    {"adts-aac-stereo-44100.aac", kAudioFormatMPEG4AAC, 0, 44100, 0, 1024, 0, 2, 0, 45, 1536, 39},
+    {"adts-aac-mono-16000.aac", kAudioFormatMPEG4AAC, 0, 16000, 0, 1024, 0, 1, 0, 17, 768, 39},
+    {"m4a-aac-stereo-44100-moovlast.m4a", kAudioFormatMPEG4AAC, 0, 44100, 0, 1024, 0, 2, 0, 45, 1536, 42},
+    {"m4a-aac-mono-16000-moovfirst.m4a", kAudioFormatMPEG4AAC, 0, 16000, 0, 1024, 0, 1, 0, 17, 768, 42},
+    {"m4a-alac-stereo-44100.m4a", kAudioFormatAppleLossless, 1, 44100, 0, 4096, 0, 2, 0, 6, 0, 24},
+    {"mp4-flac-stereo-48000.mp4", kAudioFormatFLAC, 1, 48000, 0, 4608, 0, 2, 0, 6, 0, 34},
+    {"mp4-mp3-stereo-44100.mp4", kAudioFormatMPEGLayer3, 0, 44100, 0, 1152, 0, 2, 0, 40, 0, 0},
+    {"flac-s16-stereo-44100.flac", kAudioFormatFLAC, 1, 44100, 0, 4096, 0, 2, 0, 11, 7588, 34},
+    {"flac-s24-mono-16000.flac", kAudioFormatFLAC, 3, 16000, 0, 1152, 0, 1, 0, 14, 1662, 34},
+    {"flac-variable-blocksize-stereo-22050.flac", kAudioFormatFLAC, 1, 22050, 0, 0, 0, 2, 0, 24, 0, 34},
 };
 
 void PrintTo(const Expected& e, std::ostream* out) { *out << e.file; }

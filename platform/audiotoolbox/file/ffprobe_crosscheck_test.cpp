@@ -68,7 +68,7 @@ const Case kCases[] = {
     {"wav-s16-stereo-44100.wav", 0},
     {"wav-ulaw-mono-8000.wav", 0},
     {"mp3-cbr128-stereo-44100-info.mp3", 0},
-    {"mp3-cbr96-stereo-44100-noxing.mp3", 0},
+    {"mp3-cbr96-stereo-32000-noxing.mp3", 0},
     {"mp3-vbr-stereo-44100-xing.mp3", 0},
     {"mp3-vbr-stereo-48000-noxing.mp3", 0},
     {"mp3-mpeg2-mono-22050.mp3", 0},
