@@ -121,8 +121,10 @@ void raisePacketDoesNotFit(JNIEnv* env, const CAURLPeer& peer, UInt32 byteBudget
   layer::jni::throwByNameIfNonePending(env, "java/io/IOException", message);
 }
 
-// After a read of no packets: false at the end of the data, true when the
-// next packet exists, so that it cannot have fitted.
+// After a read of no packets into a budget smaller than the largest packet:
+// true when the next packet exists, so that it did not fit. (With room for the
+// largest packet, no packets is the end of the data, whatever a packet count
+// estimated from the file's start says.)
 bool packetsRemain(const CAURLPeer& peer) {
   UInt64 packetCount = 0;
   UInt32 size = sizeof packetCount;
@@ -165,7 +167,8 @@ JNIEXPORT void JNICALL Java_com_brindlex_pelquor_CAURLInputStream_fillNativeBuff
                                                   peer->nextPacket, &packets, peer->buffer);
   // A packet larger than the budget must not end the data silently: the
   // service answers it with !siz, or with no packets before the end.
-  if (status == kAudioFileBadPropertySizeError || (status == noErr && packets == 0 && packetsRemain(*peer))) {
+  if (status == kAudioFileBadPropertySizeError ||
+      (status == noErr && packets == 0 && budget < peer->maxPacketSize && packetsRemain(*peer))) {
     raisePacketDoesNotFit(env, *peer, budget);
     return;
   }
