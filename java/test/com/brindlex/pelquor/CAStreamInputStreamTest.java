@@ -291,6 +291,27 @@ class CAStreamInputStreamTest {
         }
     }
 
+    static Stream<String> everyGoodFixture() throws Exception {
+        return CAURLInputStreamTest.everyGoodFixture();
+    }
+
+    /** Every fixture through the Java reader: packets from a stream, or the parser's refusal of an index behind the data. */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("everyGoodFixture")
+    void everyFixtureParsesAsAStream(String name) throws Exception {
+        byte[] file = Fixtures.bytes(name);
+        try (CAStreamInputStream s = new CAStreamInputStream(new ByteArrayInputStream(file), 0)) {
+            // Their packet index comes after the audio (M4A moov, CAF pakt): not a stream.
+            if (name.contains("moovlast") || name.equals("caf-alac-mono-44100.caf")) {
+                IOException e = assertThrows(IOException.class, s::readAllBytes);
+                assertEquals("Failed to parse bytes from audio stream (optm)", e.getMessage());
+                return;
+            }
+            byte[] packets = s.readAllBytes();
+            assertTrue(packets.length > 0 && packets.length <= file.length, name + ": " + packets.length);
+        }
+    }
+
     @Test
     void aStreamWithoutPacketsEndsTheWaitOfAReader() throws Exception {
         try (CAStreamInputStream s = new CAStreamInputStream(new ByteArrayInputStream(new byte[0]), 0)) {
