@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   AudioFileGetProperty(file, kAudioFilePropertyDataFormat, &size, &format);
   UInt32 upperBound = 0;
   size = sizeof upperBound;
-  if (format.mBytesPerPacket == 0) AudioFileGetProperty(file, kAudioFilePropertyPacketSizeUpperBound, &size, &upperBound);
+  if (format.mBytesPerPacket == 0)
+    AudioFileGetProperty(file, kAudioFilePropertyPacketSizeUpperBound, &size, &upperBound);
   const UInt32 packetsPerRead = pelquor::packetLayout(format.mBytesPerPacket, upperBound).packetsPerRead;
   std::vector<AudioStreamPacketDescription> descriptions(packetsPerRead);
   std::vector<unsigned char> buffer(32768);

@@ -160,7 +160,8 @@ JNIEXPORT void JNICALL Java_com_brindlex_pelquor_CAURLInputStream_fillNativeBuff
   // The read size, or one packet where packets are larger, never more than the buffer holds.
   const jlong capacity = buffer.capacity();
   const UInt32 wanted = std::max(kReadSize, peer->maxPacketSize);
-  UInt32 byteBudget = capacity < static_cast<jlong>(wanted) ? static_cast<UInt32>(std::max<jlong>(capacity, 0)) : wanted;
+  UInt32 byteBudget =
+      capacity < static_cast<jlong>(wanted) ? static_cast<UInt32>(std::max<jlong>(capacity, 0)) : wanted;
   const UInt32 budget = byteBudget;
   UInt32 packets = peer->packetsPerRead;
   const OSStatus status = AudioFileReadPacketData(peer->audioFile, false, &byteBudget, peer->packetDescriptions.get(),

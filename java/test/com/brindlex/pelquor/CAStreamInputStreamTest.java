@@ -295,7 +295,7 @@ class CAStreamInputStreamTest {
         return CAURLInputStreamTest.everyGoodFixture();
     }
 
-    /** Every fixture through the Java reader: packets from a stream, or the parser's refusal of an index behind the data. */
+    /** Every fixture through the Java reader: packets, or the parser's refusal of an index behind the data. */
     @ParameterizedTest(name = "{0}")
     @MethodSource("everyGoodFixture")
     void everyFixtureParsesAsAStream(String name) throws Exception {

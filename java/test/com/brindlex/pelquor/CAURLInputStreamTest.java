@@ -55,7 +55,8 @@ class CAURLInputStreamTest {
     }
 
     static Stream<String> variablePacketFiles() {
-        return Stream.of("adts-aac-stereo-44100.aac", "mp3-vbr-stereo-44100-xing.mp3", "m4a-aac-stereo-44100-moovlast.m4a",
+        return Stream.of("adts-aac-stereo-44100.aac", "mp3-vbr-stereo-44100-xing.mp3",
+                "m4a-aac-stereo-44100-moovlast.m4a",
                 "flac-s16-stereo-44100.flac");
     }
 
@@ -105,7 +106,8 @@ class CAURLInputStreamTest {
     }
 
     static Stream<String> everyGoodFixture() throws IOException {
-        try (Stream<java.nio.file.Path> files = java.nio.file.Files.list(Fixtures.audio("wav-u8-mono-8000.wav").getParent())) {
+        java.nio.file.Path folder = Fixtures.audio("wav-u8-mono-8000.wav").getParent();
+        try (Stream<java.nio.file.Path> files = java.nio.file.Files.list(folder)) {
             return files.map(p -> p.getFileName().toString())
                     .filter(n -> n.matches(".*\\.(wav|aiff?|aifc|caf|mp[1-4]|aac|m4a|flac)$") && !n.startsWith("bad-"))
                     .sorted().toList().stream();
