@@ -104,6 +104,30 @@ class CAURLInputStreamTest {
         }
     }
 
+    static Stream<String> everyGoodFixture() throws IOException {
+        try (Stream<java.nio.file.Path> files = java.nio.file.Files.list(Fixtures.audio("wav-u8-mono-8000.wav").getParent())) {
+            return files.map(p -> p.getFileName().toString())
+                    .filter(n -> n.matches(".*\\.(wav|aiff?|aifc|caf|mp[1-4]|aac|m4a|flac)$") && !n.startsWith("bad-"))
+                    .sorted().toList().stream();
+        }
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("everyGoodFixture")
+    void everyFixtureReadsToItsEndInWholePackets(String name) throws Exception {
+        try (CAURLInputStream s = new CAURLInputStream(Fixtures.url(name))) {
+            long packets = 0;
+            for (Batch b : fillAll(s)) {
+                assertTrue(b.packets() > 0);
+                if (b.offsets().length > 0) {
+                    b.assertDescriptionsCoverTheBytes();
+                }
+                packets = b.nextPacket();
+            }
+            assertTrue(packets > 0, "some packets");
+        }
+    }
+
     @Test
     void theEndOfTheDataIsAnEmptyBufferEveryTime() throws Exception {
         try (CAURLInputStream s = new CAURLInputStream(Fixtures.url("wav-u8-mono-8000.wav"))) {
