@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.mFrame = static_cast<SInt64>(size) * 3;
   propertySize = sizeof t;
   AudioFileGetProperty(file, kAudioFilePropertyFrameToPacket, &propertySize, &t);
-  std::vector<uint8_t> buffer(std::max<UInt32>(bound, 1) * 4);
+  std::vector<uint8_t> buffer(std::min<size_t>(std::max<UInt32>(bound, 1), size_t{1} << 20) * 4);
   std::vector<AudioStreamPacketDescription> descriptions(64);
   for (SInt64 next = 0;;) {
     UInt32 bytes = static_cast<UInt32>(buffer.size()), packets = 64;

@@ -109,7 +109,10 @@ OSStatus ParseDriver::push(const uint8_t* data, size_t size) {
 }
 
 OSStatus ParseDriver::finish() {
-  if (failed_ != noErr || done_ || skip_ > 0) return failed_;
+  if (failed_ != noErr || done_) return failed_;
+  // A skip past the end (a size that claimed more than there was) ends here.
+  offset_ += skip_;
+  skip_ = 0;
   // The parser's last look: what is held back (possibly nothing), marked as the end.
   static const uint8_t kNothing = 0;
   while (failed_ == noErr && !done_) {
