@@ -2,14 +2,26 @@
 // (one AudioFileReadPacketData of up to 32768 bytes per fill, into one
 // buffer), with no JNI: the peer the Java side is measured against.
 // usage: read_packets_native FILE_URL RUNS
-// Prints one line per run: "<fills> <nanoseconds>".
+// Prints one line per run: "<fills> <wall nanoseconds> <thread CPU nanoseconds>".
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "pelquor/file_stream/packet_layout.h"
 #include "platform/audiotoolbox/audio_file.h"
+
+namespace {
+
+long long threadCpuNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -27,16 +39,16 @@ int main(int argc, char** argv) {
   AudioStreamBasicDescription format{};
   UInt32 size = sizeof format;
   AudioFileGetProperty(file, kAudioFilePropertyDataFormat, &size, &format);
-  UInt32 maxPacket = format.mBytesPerPacket;
-  if (maxPacket == 0) {
-    size = sizeof maxPacket;
-    AudioFileGetProperty(file, kAudioFilePropertyPacketSizeUpperBound, &size, &maxPacket);
-  }
-  const UInt32 packetsPerRead = std::max<UInt32>(1, 32768 / std::max<UInt32>(1, maxPacket));
+  UInt32 upperBound = 0;
+  size = sizeof upperBound;
+  if (format.mBytesPerPacket == 0)
+    AudioFileGetProperty(file, kAudioFilePropertyPacketSizeUpperBound, &size, &upperBound);
+  const UInt32 packetsPerRead = pelquor::packetLayout(format.mBytesPerPacket, upperBound).packetsPerRead;
   std::vector<AudioStreamPacketDescription> descriptions(packetsPerRead);
   std::vector<unsigned char> buffer(32768);
   for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
+    const long long cpuStart = threadCpuNanoseconds();
     SInt64 next = 0;
     long fills = 0;
     for (;;) {
@@ -51,8 +63,9 @@ int main(int argc, char** argv) {
       if (packets == 0) break;
       next += packets;
     }
+    const long long cpu = threadCpuNanoseconds() - cpuStart;
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-    std::printf("%ld %lld\n", fills, static_cast<long long>(ns.count()));
+    std::printf("%ld %lld %lld\n", fills, static_cast<long long>(ns.count()), cpu);
   }
   AudioFileClose(file);
   return 0;

@@ -9,11 +9,13 @@
 // machine falls on all of them alike.
 //
 // usage: fft_bench [max log2n, default 20] [--kernel scalar|sse2|avx2]
+//        fft_bench --forward-only N   (prints our forward time for N points alone)
 #include <fftw3.h>
 #include <kiss_fftr.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,9 +52,41 @@ struct Contender {
   std::vector<double> samples;
 };
 
+// Median ns of one timed call of `run`, each on input put back by `restore`.
+double medianOfTimedCalls(const std::function<void()>& restore, const std::function<void()>& run, size_t reps,
+                          double overhead) {
+  std::vector<double> samples;
+  for (size_t r = 0; r < reps + 3; ++r) {
+    restore();
+    const auto a = Clock::now();
+    run();
+    const auto b = Clock::now();
+    if (r >= 3) samples.push_back(std::chrono::duration<double, std::nano>(b - a).count());
+  }
+  return median(samples) - overhead;
+}
+
+size_t repetitionsFor(size_t n, int log2n) { return std::clamp<size_t>((size_t{1} << 27) / (n * log2n), 31, 20001); }
+
+int forwardOnly(size_t n) {
+  const int log2n = static_cast<int>(std::log2(static_cast<double>(n)));
+  const size_t m = n / 2;
+  FFTSetup setup = vDSP_create_fftsetup(log2n, kFFTRadix2);
+  if (setup == nullptr) return 1;
+  std::vector<float> split(n), signal(n, 0.5f);
+  DSPSplitComplex z{split.data(), split.data() + m};
+  const double t = medianOfTimedCalls([&] { std::copy(signal.begin(), signal.end(), split.begin()); },
+                                      [&] { vDSP_fft_zrip(setup, &z, 1, log2n, kFFTDirection_Forward); },
+                                      repetitionsFor(n, log2n), timerCost());
+  std::printf("%.0f\n", t);
+  vDSP_destroy_fftsetup(setup);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--forward-only") == 0) return forwardOnly(std::strtoul(argv[2], nullptr, 10));
   int maxLog2n = 20;
   const layer::dsp::internal::FftKernel* kernel = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -120,7 +154,7 @@ int main(int argc, char** argv) {
                              : std::function<void()>([&] { kiss_fftr(kissForward, kissReal.data(), kissSpectrum.data()); }),
                      {}};
       Contender* all[] = {&ours, &fftw, &kiss};
-      const size_t reps = std::clamp<size_t>((size_t{1} << 27) / (n * log2n), 31, 20001);
+      const size_t reps = repetitionsFor(n, log2n);
       for (size_t r = 0; r < reps + 3; ++r) {
         for (Contender* c : all) {
           c->restore();

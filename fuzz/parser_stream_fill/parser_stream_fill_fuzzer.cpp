@@ -79,6 +79,7 @@ void parse(const uint8_t* data, size_t size, AudioFileTypeID hint, jint capacity
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parse(data, size, 0, 1 << 16, true, static_cast<uint32_t>(size));
-  parse(data, size, kHints[size % (sizeof kHints / sizeof kHints[0])], 4096, false, static_cast<uint32_t>(size) ^ 0x9e37u);
+  const AudioFileTypeID hint = kHints[size % (sizeof kHints / sizeof kHints[0])];
+  parse(data, size, hint, 4096, false, static_cast<uint32_t>(size) ^ 0x9e37u);
   return 0;
 }

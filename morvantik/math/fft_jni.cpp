@@ -2,6 +2,7 @@
 // and its full spectrum, on the packed real transform of the vector DSP layer.
 #include <jni.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,27 @@ constexpr const char* kIllegalArgument = "java/lang/IllegalArgumentException";
 void raiseOutOfMemory(JNIEnv* env, const char* message) {
   env->ExceptionClear();
   throwByName(env, "java/lang/OutOfMemoryError", message);
+}
+
+// The class of float[], looked up once per process: a FindClass on every call
+// costs more than the whole transform of a short signal. Returns null with an
+// exception pending when it cannot be had.
+jclass floatArrayClass(JNIEnv* env) {
+  static std::atomic<jclass> gFloatArrayClass{nullptr};
+  if (jclass cached = gFloatArrayClass.load(std::memory_order_acquire)) return cached;
+  ScopedLocalRef<jclass> local(env, env->FindClass("[F"));
+  if (!local) return nullptr;
+  const auto global = static_cast<jclass>(env->NewGlobalRef(local.get()));
+  if (global == nullptr) {
+    raiseOutOfMemory(env, "Failed to allocate jtransformed.");
+    return nullptr;
+  }
+  jclass expected = nullptr;
+  if (!gFloatArrayClass.compare_exchange_strong(expected, global, std::memory_order_acq_rel)) {
+    env->DeleteGlobalRef(global);  // another thread was first
+    return expected;
+  }
+  return global;
 }
 
 bool isPowerOfTwoFrom4(jint n) { return n >= 4 && (n & (n - 1)) == 0; }
@@ -105,8 +127,10 @@ JNIEXPORT jobjectArray JNICALL Java_com_brindlex_morvantik_math_NativeFFT_realFF
     throwByName(env, kIllegalArgument, "The real array holds fewer than n values.");
     return nullptr;
   }
-  vDSP_vclr(split.realp, 1, count);
-  vDSP_vclr(split.imagp, 1, count);
+  // Of the upper halves only imagp[n/2] is read before it is written (the
+  // forward unpacking keeps it as I[n/2] = 0); everything else is overwritten by
+  // the loading or the unpacking.
+  vDSP_vclr(split.imagp + count / 2, 1, 1);
 
   const size_t half = count / 2;
   FFTDirection direction;
@@ -127,9 +151,9 @@ JNIEXPORT jobjectArray JNICALL Java_com_brindlex_morvantik_math_NativeFFT_realFF
 
   vDSP_fft_zrip(setup, &split, 1, static_cast<vDSP_Length>(log2n), direction);
 
-  ScopedLocalRef<jclass> floatArrayClass(env, env->FindClass("[F"));
-  if (!floatArrayClass) return nullptr;
-  ScopedLocalRef<jobjectArray> transformed(env, env->NewObjectArray(2, floatArrayClass.get(), nullptr));
+  const jclass floatArray = floatArrayClass(env);
+  if (floatArray == nullptr) return nullptr;
+  ScopedLocalRef<jobjectArray> transformed(env, env->NewObjectArray(2, floatArray, nullptr));
   if (!transformed) {
     raiseOutOfMemory(env, "Failed to allocate jtransformed.");
     return nullptr;
@@ -143,10 +167,12 @@ JNIEXPORT jobjectArray JNICALL Java_com_brindlex_morvantik_math_NativeFFT_realFF
     float* re = split.realp;
     float* im = split.imagp;
     re[half] = im[0];
-    for (size_t k = half + 1; k < count; ++k) re[k] = re[count - k];
+    // Upper halves by symmetry, k = n/2+1 ... n-1 from n-k = n/2-1 ... 1.
+    const float same = 1.0f, negated = -1.0f;
+    vDSP_vsmul(re + half - 1, -1, &same, re + half + 1, 1, half - 1);  // R[k] = R[n-k]
     if (!storeOutput(env, transformed.get(), 0, re, n, "Failed to allocate jreal.")) return nullptr;
     im[0] = 0.0f;  // im[half] is still 0 from the clearing
-    for (size_t k = half + 1; k < count; ++k) im[k] = -im[count - k];
+    vDSP_vsmul(im + half - 1, -1, &negated, im + half + 1, 1, half - 1);  // I[k] = -I[n-k]
     if (!storeOutput(env, transformed.get(), 1, im, n, "Failed to allocate jimag.")) return nullptr;
   } else {
     const float scale = 1.0f / static_cast<float>(n);

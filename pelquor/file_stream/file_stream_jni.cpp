@@ -13,6 +13,7 @@
 #include "com_brindlex_pelquor_CAURLInputStream.h"
 #include "common/jni/throw.h"
 #include "pelquor/errors/errors.h"
+#include "pelquor/file_stream/packet_layout.h"
 #include "pelquor/peer/handle.h"
 #include "pelquor/peer/java_ids.h"
 #include "pelquor/peer/native_buffer.h"
@@ -56,18 +57,17 @@ bool openFile(JNIEnv* env, jstring urlString, CAURLPeer& peer) {
   throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to obtain format for audio file");
   if (status != noErr) return false;
 
-  if (peer.format.mBytesPerPacket != 0) {
-    peer.maxPacketSize = peer.format.mBytesPerPacket;
-  } else {
-    size = sizeof peer.maxPacketSize;
-    status = AudioFileGetProperty(peer.audioFile, kAudioFilePropertyPacketSizeUpperBound, &size, &peer.maxPacketSize);
-    // A bound of 0 would leave the read count undefined: treat it as a broken file.
-    if (status == noErr && peer.maxPacketSize == 0) status = kAudioFileInvalidFileError;
+  UInt32 upperBound = 0;
+  if (peer.format.mBytesPerPacket == 0) {
+    size = sizeof upperBound;
+    status = AudioFileGetProperty(peer.audioFile, kAudioFilePropertyPacketSizeUpperBound, &size, &upperBound);
+    if (status == noErr) status = pelquor::packetLayout(0, upperBound).status;
     throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to obtain packet size upper bound");
     if (status != noErr) return false;
   }
-  // At least one packet per read, also when a packet is larger than the read size.
-  peer.packetsPerRead = std::max<UInt32>(1, kReadSize / peer.maxPacketSize);
+  const pelquor::PacketLayout layout = pelquor::packetLayout(peer.format.mBytesPerPacket, upperBound);
+  peer.maxPacketSize = layout.maxPacketSize;
+  peer.packetsPerRead = layout.packetsPerRead;
   if (peer.format.mBytesPerPacket == 0) {
     peer.packetDescriptions.reset(new (std::nothrow) AudioStreamPacketDescription[peer.packetsPerRead]);
     if (!peer.packetDescriptions) {
@@ -121,8 +121,10 @@ void raisePacketDoesNotFit(JNIEnv* env, const CAURLPeer& peer, UInt32 byteBudget
   layer::jni::throwByNameIfNonePending(env, "java/io/IOException", message);
 }
 
-// After a read of no packets: false at the end of the data, true when the
-// next packet exists, so that it cannot have fitted.
+// After a read of no packets into a budget smaller than the largest packet:
+// true when the next packet exists, so that it did not fit. (With room for the
+// largest packet, no packets is the end of the data, whatever a packet count
+// estimated from the file's start says.)
 bool packetsRemain(const CAURLPeer& peer) {
   UInt64 packetCount = 0;
   UInt32 size = sizeof packetCount;
@@ -158,14 +160,16 @@ JNIEXPORT void JNICALL Java_com_brindlex_pelquor_CAURLInputStream_fillNativeBuff
   // The read size, or one packet where packets are larger, never more than the buffer holds.
   const jlong capacity = buffer.capacity();
   const UInt32 wanted = std::max(kReadSize, peer->maxPacketSize);
-  UInt32 byteBudget = capacity < static_cast<jlong>(wanted) ? static_cast<UInt32>(std::max<jlong>(capacity, 0)) : wanted;
+  UInt32 byteBudget =
+      capacity < static_cast<jlong>(wanted) ? static_cast<UInt32>(std::max<jlong>(capacity, 0)) : wanted;
   const UInt32 budget = byteBudget;
   UInt32 packets = peer->packetsPerRead;
   const OSStatus status = AudioFileReadPacketData(peer->audioFile, false, &byteBudget, peer->packetDescriptions.get(),
                                                   peer->nextPacket, &packets, peer->buffer);
   // A packet larger than the budget must not end the data silently: the
   // service answers it with !siz, or with no packets before the end.
-  if (status == kAudioFileBadPropertySizeError || (status == noErr && packets == 0 && packetsRemain(*peer))) {
+  if (status == kAudioFileBadPropertySizeError ||
+      (status == noErr && packets == 0 && budget < peer->maxPacketSize && packetsRemain(*peer))) {
     raisePacketDoesNotFit(env, *peer, budget);
     return;
   }

@@ -47,7 +47,8 @@ void CAStreamInputStream_PropertyListenerProc(void* clientData, AudioFileStreamI
   if (peer.env->ExceptionCheck()) return;
   if (property == kAudioFileStreamProperty_DataFormat) {
     UInt32 size = sizeof peer.format;
-    const OSStatus status = AudioFileStreamGetProperty(stream, kAudioFileStreamProperty_DataFormat, &size, &peer.format);
+    const OSStatus status =
+        AudioFileStreamGetProperty(stream, kAudioFileStreamProperty_DataFormat, &size, &peer.format);
     throwUnsupportedAudioFileExceptionIfError(peer.env, status, "Failed to read audio format from stream");
   } else if (property == kAudioFileStreamProperty_MagicCookieData) {
     readCookie(peer, stream);

@@ -65,7 +65,8 @@ TEST(StreamCycles, FailedOpensLeaveNothingBehind) {
 }
 
 TEST(StreamCycles, ParserStreamOpenFillCloseLeavesNothingBehind) {
-  for (const char* name : {"wav-s16-stereo-44100.wav", "m4a-aac-mono-16000-moovfirst.m4a", "mp3-vbr-stereo-44100-xing.mp3"}) {
+  for (const char* name :
+       {"wav-s16-stereo-44100.wav", "m4a-aac-mono-16000-moovfirst.m4a", "mp3-vbr-stereo-44100-xing.mp3"}) {
     SCOPED_TRACE(name);
     std::vector<char> bytes = readFile(fixture(name));
     ASSERT_FALSE(bytes.empty());

@@ -79,3 +79,53 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ChunkingInvariance, ::testing::ValuesIn(fixtu
 
 }  // namespace
 }  // namespace layer::audio
+
+namespace layer::audio {
+namespace {
+
+TEST(AudioFileStream, PacketCountOnlyWhenTheHeaderTellsIt) {
+  const std::pair<const char*, bool> cases[] = {
+      {"wav-s16-stereo-44100.wav", true},          {"aiff-s16-stereo-44100.aiff", true},
+      {"mp3-vbr-stereo-44100-xing.mp3", true},     {"mp3-vbr-stereo-48000-noxing.mp3", false},
+      {"adts-aac-stereo-44100.aac", false},        {"m4a-aac-mono-16000-moovfirst.m4a", true},
+      {"flac-s16-stereo-44100.flac", true},        {"flac-variable-blocksize-stereo-22050.flac", false},
+      {"caf-aac-stereo-44100.caf", true},
+  };
+  for (const auto& [file, known] : cases) {
+    SCOPED_TRACE(file);
+    std::vector<uint8_t> bytes = testing::readBytes(fixturePath(file));
+    testing::StreamRead r = testing::readWithStreamService(bytes, [&] { return bytes.size(); });
+    EXPECT_EQ(r.packetCountKnown, known);
+  }
+}
+
+TEST(AudioFileStream, ContentDecidesOverTheHintAndShortHeadersWait) {
+  std::vector<uint8_t> mp3 = testing::readBytes(fixturePath("mp3-cbr128-stereo-44100-info.mp3"));
+  testing::StreamRead r = testing::readWithStreamService(mp3, [&] { return mp3.size(); }, kAudioFileWAVEType);
+  EXPECT_EQ(r.status, noErr);
+  EXPECT_EQ(r.format.mFormatID, kAudioFormatMPEGLayer3);
+
+  // Ten bytes of a WAV header: no error, no format yet.
+  std::vector<uint8_t> wav = testing::readBytes(fixturePath("wav-s16-stereo-44100.wav"));
+  wav.resize(10);
+  testing::StreamRead partial = testing::readWithStreamService(wav, [&] { return wav.size(); });
+  EXPECT_EQ(partial.status, noErr);
+  EXPECT_TRUE(partial.properties.empty());
+
+  AudioFileStreamID stream = nullptr;
+  auto ignoreProperty = [](void*, AudioFileStreamID, AudioFileStreamPropertyID, AudioFileStreamPropertyFlags*) {};
+  auto ignorePackets = [](void*, UInt32, UInt32, const void*, AudioStreamPacketDescription*) {};
+  EXPECT_EQ(AudioFileStreamOpen(nullptr, ignoreProperty, ignorePackets, fourCharCode("zzzz"), &stream),
+            kAudioFileStreamError_UnsupportedFileType);
+  ASSERT_EQ(AudioFileStreamOpen(nullptr, ignoreProperty, ignorePackets, 0, &stream), noErr);
+  AudioStreamBasicDescription format;
+  UInt32 size = sizeof format;
+  EXPECT_EQ(AudioFileStreamGetProperty(stream, kAudioFileStreamProperty_DataFormat, &size, &format),
+            kAudioFileStreamError_ValueUnknown);
+  const char garbage[] = "this is not audio at all, and no container either; just words....";
+  EXPECT_EQ(AudioFileStreamParseBytes(stream, sizeof garbage, garbage, 0), noErr);  // still waiting to decide
+  EXPECT_EQ(AudioFileStreamClose(stream), noErr);
+}
+
+}  // namespace
+}  // namespace layer::audio

@@ -2,6 +2,9 @@
 // crash, a hang, a read out of bounds or an allocation a header alone sizes.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "platform/audiotoolbox/audio_file_stream.h"
@@ -119,6 +122,10 @@ std::vector<Hostile> hostileCases() {
       {"flac metadata block of 16 MB", bytes({"fLaC", std::string("\x00\x00\x00\x22", 4), std::string(34, '\0')}),
        kAudioFileUnsupportedDataFormatError},
       {"mp3 sync bytes only", std::vector<uint8_t>(5000, 0xFF), kAudioFileUnsupportedFileTypeError},
+      {"wav chunk larger than the file before the format", bytes({"RIFF", le32(100), "WAVE", "data", le32(8),
+                                                                  "abcdefgh", "fmt ", kPcmFormat, "LIST",
+                                                                  le32(0x7FFFFFFF), "x"}),
+       noErr},
       {"id3 tag larger than the file", bytes({"ID3", std::string("\x04\x00\x00\x7F\x7F\x7F\x7F", 7), "xx"}),
        kAudioFileUnsupportedFileTypeError},
   };
@@ -144,6 +151,41 @@ TEST(BadInput, HostileHeadersGiveAStatusAndNoHugeAllocation) {
     testing::StreamRead streamed = testing::readWithStreamService(c.data, [] { return size_t{1}; });
     EXPECT_LE(streamed.packets.size(), c.data.size());
   }
+}
+
+TEST(BadInput, InputsTheFuzzersFoundStayHarmless) {
+  DIR* dir = opendir(fixturePath("fuzz-regressions").c_str());
+  ASSERT_NE(dir, nullptr);
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    SCOPED_TRACE(e->d_name);
+    std::vector<uint8_t> data = testing::readBytes(fixturePath(std::string("fuzz-regressions/") + e->d_name));
+    AudioFileID file = nullptr;
+    if (openAudioFile(memorySource(data), 0, &file) == noErr) AudioFileClose(file);
+    testing::StreamRead streamed = testing::readWithStreamService(data, [] { return size_t{7}; });
+    EXPECT_LE(streamed.packets.size(), data.size());
+  }
+  closedir(dir);
+}
+
+TEST(BadInput, ADeclaredFrameSizeDoesNotInflateTheFileBound) {
+  // An ALAC cookie that declares 4 GB frames: the file's bound is its largest real packet, so
+  // that a reader sizing its reads by the bound still reads.
+  std::vector<uint8_t> data = testing::readBytes(fixturePath("caf-alac-mono-44100.caf"));
+  auto kuki = std::search(data.begin(), data.end(), std::begin("kuki"), std::end("kuki") - 1);
+  ASSERT_NE(kuki, data.end());
+  size_t config = static_cast<size_t>(kuki - data.begin()) + 12;  // chunk id and 64-bit size
+  if (std::memcmp(&data[config + 4], "frma", 4) == 0) config += 24;  // the atom-wrapped form
+  std::memset(&data[config + 12], 0xFF, 4);                          // maxFrameBytes
+  AudioFileID file = nullptr;
+  ASSERT_EQ(openAudioFile(memorySource(data), 0, &file), noErr);
+  UInt32 bound = 0, size = sizeof bound;
+  ASSERT_EQ(AudioFileGetProperty(file, kAudioFilePropertyPacketSizeUpperBound, &size, &bound), noErr);
+  testing::FileRead intact = testing::readWithFileService(fixturePath("caf-alac-mono-44100.caf"));
+  size_t largest = 0;
+  for (const testing::Packet& p : intact.packets) largest = std::max(largest, p.bytes.size());
+  EXPECT_EQ(bound, largest);
+  AudioFileClose(file);
 }
 
 TEST(MagicCookies, LayoutsTheConverterReads) {

@@ -9,7 +9,11 @@ namespace layer::audio {
 namespace {
 
 uint32_t upperBound(const PropertyValues& v) {
+  // The codec's limit where it has one; a file knows its largest packet too.
+  // A bound a header declares (a hostile one can be huge, and make a reader
+  // that sizes its reads by it read nothing) serves only without either.
   uint32_t bound = std::max(v.maximumPacketSize, v.info->packetSizeUpperBound);
+  if (bound == 0) bound = v.info->declaredPacketSizeBound;
   if (bound == 0 && v.info->hasFormat) bound = v.info->format.mBytesPerPacket;
   return bound;
 }

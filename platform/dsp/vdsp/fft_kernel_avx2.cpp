@@ -15,7 +15,22 @@ inline void transpose4InHalves(__m256& x0, __m256& x1, __m256& x2, __m256& x3) {
   x2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)), x3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
+// Four lanes, for the bit reversal of lengths too short for 8 x 8 tiles.
+struct Avx2NarrowOps {
+  using V = __m128;
+  static constexpr size_t W = 4;
+  static V load(const float* p) { return _mm_loadu_ps(p); }
+  static void store(float* p, V v) { _mm_storeu_ps(p, v); }
+  static void transposeSquare(V* x) {
+    const __m128 t0 = _mm_unpacklo_ps(x[0], x[1]), t1 = _mm_unpackhi_ps(x[0], x[1]);
+    const __m128 t2 = _mm_unpacklo_ps(x[2], x[3]), t3 = _mm_unpackhi_ps(x[2], x[3]);
+    x[0] = _mm_movelh_ps(t0, t2), x[1] = _mm_movehl_ps(t2, t0);
+    x[2] = _mm_movelh_ps(t1, t3), x[3] = _mm_movehl_ps(t3, t1);
+  }
+};
+
 struct Avx2Ops {
+  using Narrow = Avx2NarrowOps;
   using V = __m256;
   static constexpr size_t W = 8;
   static V load(const float* p) { return _mm256_loadu_ps(p); }
@@ -30,6 +45,7 @@ struct Avx2Ops {
   static void transposeSquare(V* x) {
     transpose4InHalves(x[0], x[1], x[2], x[3]);
     transpose4InHalves(x[4], x[5], x[6], x[7]);
+    #pragma GCC unroll 8
     for (int p = 0; p < 4; ++p) {
       const V low = _mm256_permute2f128_ps(x[p], x[p + 4], 0x20), high = _mm256_permute2f128_ps(x[p], x[p + 4], 0x31);
       x[p] = low, x[p + 4] = high;
@@ -63,33 +79,6 @@ struct Avx2Ops {
     }
   }
 
-  static void radix4Small(float* re, float* im, size_t begin, size_t end, size_t q, const float* tw) {
-    if (q == 4) {
-      radix4Quarter4(re, im, begin, end, tw);
-    } else {
-      radix4Quarter1(re, im, begin, end);
-    }
-  }
-
-  // Blocks of 16 points (quarters of four): two blocks at a time, the same
-  // quarter of both in one vector.
-  static void radix4Quarter4(float* re, float* im, size_t begin, size_t end, const float* tw) {
-    const size_t s = stageStride(4);
-    const auto half = [](const float* p) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(p)); };
-    const V w1r = half(tw), w1i = half(tw + s), w2r = half(tw + 2 * s), w2i = half(tw + 3 * s);
-    const V w3r = half(tw + 4 * s), w3i = half(tw + 5 * s);
-    for (size_t b = begin; b < end; b += 32) {
-      Quad<Avx2Ops> a;
-      gatherQuarters(re + b, a.r);
-      gatherQuarters(im + b, a.i);
-      Quad<Avx2Ops> y = butterfly4<Avx2Ops>(a);
-      multiplyBy<Avx2Ops>(y.r[1], y.i[1], w2r, w2i);
-      multiplyBy<Avx2Ops>(y.r[2], y.i[2], w1r, w1i);
-      multiplyBy<Avx2Ops>(y.r[3], y.i[3], w3r, w3i);
-      scatterQuarters(re + b, y.r);
-      scatterQuarters(im + b, y.i);
-    }
-  }
   static void gatherQuarters(const float* p, V out[4]) {
     const V a0 = load(p), a1 = load(p + 8), b0 = load(p + 16), b1 = load(p + 24);
     out[0] = _mm256_permute2f128_ps(a0, b0, 0x20), out[1] = _mm256_permute2f128_ps(a0, b0, 0x31);
@@ -100,20 +89,6 @@ struct Avx2Ops {
     store(p + 8, _mm256_permute2f128_ps(in[2], in[3], 0x20));
     store(p + 16, _mm256_permute2f128_ps(in[0], in[1], 0x31));
     store(p + 24, _mm256_permute2f128_ps(in[2], in[3], 0x31));
-  }
-
-  // Blocks of four points (the last stage, no twiddles): eight blocks at a time.
-  static void radix4Quarter1(float* re, float* im, size_t begin, size_t end) {
-    for (size_t b = begin; b < end; b += 32) {
-      Quad<Avx2Ops> a;
-      for (int p = 0; p < 4; ++p) a.r[p] = load(re + b + 8 * p), a.i[p] = load(im + b + 8 * p);
-      transpose4InHalves(a.r[0], a.r[1], a.r[2], a.r[3]);
-      transpose4InHalves(a.i[0], a.i[1], a.i[2], a.i[3]);
-      Quad<Avx2Ops> y = butterfly4<Avx2Ops>(a);
-      transpose4InHalves(y.r[0], y.r[1], y.r[2], y.r[3]);
-      transpose4InHalves(y.i[0], y.i[1], y.i[2], y.i[3]);
-      for (int p = 0; p < 4; ++p) store(re + b + 8 * p, y.r[p]), store(im + b + 8 * p, y.i[p]);
-    }
   }
 };
 

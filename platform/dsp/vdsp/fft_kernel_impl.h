@@ -8,10 +8,11 @@
 // A vector interface `Ops` provides:
 //   V, W (floats per vector), load/store (unaligned), add, sub, mul,
 //   mulAdd(a, b, c) = a*b + c, mulSub(a, b, c) = a*b - c, neg, reverse (lanes
-//   in reverse order), transposeSquare (W vectors as a W x W matrix),
-//   kHasLastTwo and radix4LastTwo (the stages over 16 and 4 points in one pass,
-//   if it has them), and radix4Small(re, im, begin, end, q, twiddles) for the
-//   radix-4 stages whose quarter q is shorter than a vector.
+//   in reverse order), transposeSquare (W vectors as a W x W matrix), Narrow
+//   (load, store and transposeSquare on four lanes, for short bit reversals),
+//   and kHasLastTwo with radix4LastTwo (the stages over 16 and 4 points in one
+//   pass, which every vector kernel needs: their quarters are shorter than a
+//   vector).
 #pragma once
 
 #include <cstddef>
@@ -34,9 +35,9 @@ struct ScalarOps {
   static V neg(V a) { return -a; }
   static V reverse(V a) { return a; }
   static void transposeSquare(V*) {}
+  using Narrow = ScalarOps;
   static constexpr bool kHasLastTwo = false;
   static void radix4LastTwo(float*, float*, size_t, size_t, const float*) {}
-  static void radix4Small(float*, float*, size_t, size_t, size_t, const float*) {}  // never called: q >= 1
 };
 
 // Four complex vectors: the inputs or the outputs of one radix-4 butterfly.
@@ -91,7 +92,9 @@ struct Fft {
     const size_t points = size_t{1} << l, q = points / 4;
     const float* tw = tables.stage[l];
     if (q < W) {
-      O::radix4Small(re, im, begin, end, q, tw);
+      // Not reached by the vector kernels (radix4Stages ends with radix4LastTwo);
+      // kept correct for any caller.
+      Fft<ScalarOps>::radix4Stage(re, im, begin, end, l, tables);
       return;
     }
     const size_t s = stageStride(l);
@@ -101,11 +104,13 @@ struct Fft {
       float* i = im + b;
       for (size_t j = 0; j < q; j += W) {
         Quad<Ops> a;
+        #pragma GCC unroll 8
         for (int p = 0; p < 4; ++p) a.r[p] = O::load(r + j + p * q), a.i[p] = O::load(i + j + p * q);
         Quad<Ops> y = butterfly4<Ops>(a);
         multiplyBy<Ops>(y.r[1], y.i[1], O::load(w2r + j), O::load(w2i + j));
         multiplyBy<Ops>(y.r[2], y.i[2], O::load(w1r + j), O::load(w1i + j));
         multiplyBy<Ops>(y.r[3], y.i[3], O::load(w3r + j), O::load(w3i + j));
+        #pragma GCC unroll 8
         for (int p = 0; p < 4; ++p) O::store(r + j + p * q, y.r[p]), O::store(i + j + p * q, y.i[p]);
       }
     }
@@ -125,9 +130,11 @@ struct Fft {
       float* i = im + b;
       for (size_t j = 0; j < q4; j += W) {
         Quad<Ops> mid[4];
+        #pragma GCC unroll 8
         for (size_t v = 0; v < 4; ++v) {
           const size_t at = j + v * q4;
           Quad<Ops> a;
+          #pragma GCC unroll 8
           for (size_t u = 0; u < 4; ++u) a.r[u] = O::load(r + at + u * q), a.i[u] = O::load(i + at + u * q);
           mid[v] = butterfly4<Ops>(a);
           multiplyBy<Ops>(mid[v].r[1], mid[v].i[1], O::load(tw + 2 * s + at), O::load(tw + 3 * s + at));
@@ -136,13 +143,16 @@ struct Fft {
         }
         const V w1r = O::load(inner + j), w1i = O::load(inner + si + j), w2r = O::load(inner + 2 * si + j);
         const V w2i = O::load(inner + 3 * si + j), w3r = O::load(inner + 4 * si + j), w3i = O::load(inner + 5 * si + j);
+        #pragma GCC unroll 8
         for (size_t c = 0; c < 4; ++c) {
           Quad<Ops> a;
+          #pragma GCC unroll 8
           for (size_t v = 0; v < 4; ++v) a.r[v] = mid[v].r[c], a.i[v] = mid[v].i[c];
           Quad<Ops> y = butterfly4<Ops>(a);
           multiplyBy<Ops>(y.r[1], y.i[1], w2r, w2i);
           multiplyBy<Ops>(y.r[2], y.i[2], w1r, w1i);
           multiplyBy<Ops>(y.r[3], y.i[3], w3r, w3i);
+          #pragma GCC unroll 8
           for (size_t d = 0; d < 4; ++d) {
             O::store(r + c * q + d * q4 + j, y.r[d]);
             O::store(i + c * q + d * q4 + j, y.i[d]);
@@ -155,12 +165,13 @@ struct Fft {
   // The radix-4 stages over blocks of 2^l, 2^(l-2), ..., 4 points in [begin, end).
   static void radix4Stages(float* re, float* im, size_t begin, size_t end, unsigned l, const FftTables& tables) {
     while (l >= 2) {
-      if (l >= 4 && (size_t{1} << (l - 4)) >= W) {
-        radix16Stage(re, im, begin, end, l, tables);
-        l -= 4;
-      } else if (l == 4 && O::kHasLastTwo) {
+      if (l == 4 && O::kHasLastTwo) {
         O::radix4LastTwo(re, im, begin, end, tables.stage[4]);
         l = 0;
+      } else if (l >= 4 && (size_t{1} << (l - 4)) >= W && !(O::kHasLastTwo && l == 6)) {
+        // (With radix4LastTwo, 6 = 2 + 4 passes better as radix-4 then the last two.)
+        radix16Stage(re, im, begin, end, l, tables);
+        l -= 4;
       } else {
         radix4Stage(re, im, begin, end, l, tables);
         l -= 2;
@@ -196,6 +207,47 @@ struct Fft {
     }
   }
 
+  // The radix-2 stage over all m = 2^l points and the radix-4 stage over both
+  // halves in one pass: the eight points j + v m/8 + u m/2 (u < 2, v < 4) meet
+  // only one another in these two stages. Needs m/8 >= W.
+  static void radix8Stage(float* re, float* im, unsigned l, const FftTables& tables) {
+    const size_t points = size_t{1} << l, half = points / 2, quarter = points / 4, eighth = points / 8;
+    const float* w1r = tables.stage[l];
+    const float* w1i = w1r + stageStride(l);
+    const float* inner = tables.stage[l - 1];
+    const size_t si = stageStride(l - 1);
+    for (size_t j = 0; j < eighth; j += W) {
+      Quad<Ops> halves[2];
+      #pragma GCC unroll 8
+      for (size_t v = 0; v < 4; ++v) {
+        const size_t at = j + v * eighth;
+        const V ar = O::load(re + at), ai = O::load(im + at), br = O::load(re + at + half), bi = O::load(im + at + half);
+        halves[0].r[v] = O::add(ar, br), halves[0].i[v] = O::add(ai, bi);
+        V dr = O::sub(ar, br), di = O::sub(ai, bi);
+        if (v < 2) {
+          multiplyBy<Ops>(dr, di, O::load(w1r + at), O::load(w1i + at));
+        } else {
+          multiplyBy<Ops>(dr, di, O::load(w1i + at - quarter), O::neg(O::load(w1r + at - quarter)));
+        }
+        halves[1].r[v] = dr, halves[1].i[v] = di;
+      }
+      const V v1r = O::load(inner + j), v1i = O::load(inner + si + j), v2r = O::load(inner + 2 * si + j);
+      const V v2i = O::load(inner + 3 * si + j), v3r = O::load(inner + 4 * si + j), v3i = O::load(inner + 5 * si + j);
+      #pragma GCC unroll 8
+      for (size_t u = 0; u < 2; ++u) {
+        Quad<Ops> y = butterfly4<Ops>(halves[u]);
+        multiplyBy<Ops>(y.r[1], y.i[1], v2r, v2i);
+        multiplyBy<Ops>(y.r[2], y.i[2], v1r, v1i);
+        multiplyBy<Ops>(y.r[3], y.i[3], v3r, v3i);
+        #pragma GCC unroll 8
+        for (size_t d = 0; d < 4; ++d) {
+          O::store(re + u * half + d * eighth + j, y.r[d]);
+          O::store(im + u * half + d * eighth + j, y.i[d]);
+        }
+      }
+    }
+  }
+
   static size_t reverseBits(size_t x, unsigned bits) {
     size_t r = 0;
     for (unsigned b = 0; b < bits; ++b) r = (r << 1) | ((x >> b) & 1);
@@ -216,43 +268,62 @@ struct Fft {
     }
   }
 
-  // Bit reversal by W x W tiles. An index is (high, mid, low) with W values each
-  // for high and low; it goes to (rev low, rev mid, rev high). So the tile of
-  // rows high at column block mid, read with its rows in bit-reversed order and
-  // transposed, is the tile that belongs at column block rev mid, its rows
-  // again in bit-reversed order.
-  static void bitReverse(float* re, float* im, unsigned log2m) {
-    constexpr unsigned tileBits = W >= 8 ? 3 : W >= 4 ? 2 : 0;
-    if (tileBits == 0 || log2m < 2 * tileBits) return bitReverseOneByOne(re, im, log2m);
+  // Bit reversal by T::W x T::W tiles. An index is (high, mid, low) with W values
+  // each for high and low; it goes to (rev low, rev mid, rev high). So the tile
+  // of rows high at column block mid, read with its rows in bit-reversed order
+  // and transposed, is the tile that belongs at column block rev mid, its rows
+  // again in bit-reversed order. Needs m >= W^2.
+  template <class T>
+  static void bitReverseByTiles(float* re, float* im, unsigned log2m) {
+    constexpr size_t TW = T::W;
+    constexpr unsigned tileBits = TW >= 8 ? 3 : 2;
     const unsigned midBits = log2m - 2 * tileBits;
     const size_t rowStride = size_t{1} << (log2m - tileBits);
-    size_t rowOffset[W];
-    for (size_t p = 0; p < W; ++p) rowOffset[p] = reverseBits(p, tileBits) * rowStride;
+    size_t rowOffset[TW];
+    for (size_t p = 0; p < TW; ++p) rowOffset[p] = reverseBits(p, tileBits) * rowStride;
+    // One array after the other: the rows of a tile are a power of two apart and
+    // share cache sets, which the rows of the other array would then evict.
     float* const arrays[2] = {re, im};
-    for (size_t mid = 0; mid < (size_t{1} << midBits); ++mid) {
-      const size_t rmid = reverseBits(mid, midBits);
-      if (rmid < mid) continue;
-      for (float* a : arrays) {
-        V x[W], y[W];
-        for (size_t p = 0; p < W; ++p) x[p] = O::load(a + rowOffset[p] + mid * W);
-        O::transposeSquare(x);
+    for (float* a : arrays) {
+      for (size_t mid = 0; mid < (size_t{1} << midBits); ++mid) {
+        const size_t rmid = reverseBits(mid, midBits);
+        if (rmid < mid) continue;
+        typename T::V x[TW], y[TW];
+#pragma GCC unroll 8
+        for (size_t p = 0; p < TW; ++p) x[p] = T::load(a + rowOffset[p] + mid * TW);
+        T::transposeSquare(x);
         if (rmid == mid) {
-          for (size_t p = 0; p < W; ++p) O::store(a + rowOffset[p] + mid * W, x[p]);
+#pragma GCC unroll 8
+          for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + mid * TW, x[p]);
           continue;
         }
-        for (size_t p = 0; p < W; ++p) y[p] = O::load(a + rowOffset[p] + rmid * W);
-        O::transposeSquare(y);
-        for (size_t p = 0; p < W; ++p) O::store(a + rowOffset[p] + rmid * W, x[p]);
-        for (size_t p = 0; p < W; ++p) O::store(a + rowOffset[p] + mid * W, y[p]);
+#pragma GCC unroll 8
+        for (size_t p = 0; p < TW; ++p) y[p] = T::load(a + rowOffset[p] + rmid * TW);
+        T::transposeSquare(y);
+#pragma GCC unroll 8
+        for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + rmid * TW, x[p]);
+#pragma GCC unroll 8
+        for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + mid * TW, y[p]);
       }
     }
+  }
+
+  static void bitReverse(float* re, float* im, unsigned log2m) {
+    if (W >= 8 && log2m >= 6) return bitReverseByTiles<Ops>(re, im, log2m);
+    if (W >= 4 && log2m >= 4) return bitReverseByTiles<typename Ops::Narrow>(re, im, log2m);
+    bitReverseOneByOne(re, im, log2m);
   }
 
   // Forward complex FFT of m = 2^log2m points in natural order, in place.
   static void complexForward(float* re, float* im, unsigned log2m, const FftTables& tables) {
     const size_t m = size_t{1} << log2m;
     unsigned l = log2m;
-    if (l & 1) radix2Stage(re, im, l--, tables);
+    if ((l & 1) && l >= 3 && (size_t{1} << (l - 3)) >= W) {
+      radix8Stage(re, im, l, tables);
+      l -= 3;
+    } else if (l & 1) {
+      radix2Stage(re, im, l--, tables);
+    }
     while (l > kBlockLog2) {
       if (l - 2 > kBlockLog2) {
         radix16Stage(re, im, 0, m, l, tables);

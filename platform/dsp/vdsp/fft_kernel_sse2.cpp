@@ -27,6 +27,7 @@ struct Sse2Ops {
   static V neg(V a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
   static V reverse(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)); }
   static void transposeSquare(V* x) { transpose4(x[0], x[1], x[2], x[3]); }
+  using Narrow = Sse2Ops;
 
   // The stages over blocks of 16 and of 4 points in one pass: one block at a
   // time, a vector per quarter; after the first butterfly each vector is one
@@ -38,6 +39,7 @@ struct Sse2Ops {
     const V w3r = load(tw + 4 * s), w3i = load(tw + 5 * s);
     for (size_t b = begin; b < end; b += 16) {
       Quad<Sse2Ops> a;
+      #pragma GCC unroll 8
       for (int p = 0; p < 4; ++p) a.r[p] = load(re + b + 4 * p), a.i[p] = load(im + b + 4 * p);
       Quad<Sse2Ops> y = butterfly4<Sse2Ops>(a);
       multiplyBy<Sse2Ops>(y.r[1], y.i[1], w2r, w2i);
@@ -48,22 +50,8 @@ struct Sse2Ops {
       Quad<Sse2Ops> z = butterfly4<Sse2Ops>(y);
       transpose4(z.r[0], z.r[1], z.r[2], z.r[3]);
       transpose4(z.i[0], z.i[1], z.i[2], z.i[3]);
+      #pragma GCC unroll 8
       for (int p = 0; p < 4; ++p) store(re + b + 4 * p, z.r[p]), store(im + b + 4 * p, z.i[p]);
-    }
-  }
-
-  // The last stage (blocks of four points, no twiddles): four blocks at a time,
-  // transposed so that each vector holds one position of every block.
-  static void radix4Small(float* re, float* im, size_t begin, size_t end, size_t q, const float*) {
-    for (size_t b = begin; b < end; b += 16) {
-      Quad<Sse2Ops> a;
-      for (int p = 0; p < 4; ++p) a.r[p] = load(re + b + 4 * p), a.i[p] = load(im + b + 4 * p);
-      transpose4(a.r[0], a.r[1], a.r[2], a.r[3]);
-      transpose4(a.i[0], a.i[1], a.i[2], a.i[3]);
-      Quad<Sse2Ops> y = butterfly4<Sse2Ops>(a);
-      transpose4(y.r[0], y.r[1], y.r[2], y.r[3]);
-      transpose4(y.i[0], y.i[1], y.i[2], y.i[3]);
-      for (int p = 0; p < 4; ++p) store(re + b + 4 * p, y.r[p]), store(im + b + 4 * p, y.i[p]);
     }
   }
 };

@@ -1,7 +1,10 @@
 #include "platform/dsp/vdsp/vdsp.h"
 
+#include <emmintrin.h>
+
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -16,6 +19,7 @@ using layer::dsp::internal::stageStride;
 namespace {
 
 constexpr std::align_val_t kTableAlignment{64};
+static_assert(kFFTSetupMaxLog2n <= layer::dsp::internal::kMaxLog2Points, "FftTables has no room for the largest set-up");
 
 struct AlignedDelete {
   void operator()(float* p) const noexcept { ::operator delete[](p, kTableAlignment); }
@@ -106,7 +110,13 @@ void vDSP_ctoz(const DSPComplex* c, vDSP_Stride cStride, const DSPSplitComplex* 
   float* re = z->realp;
   float* im = z->imagp;
   if (cStride == 2 && zStride == 1) {
-    for (vDSP_Length i = 0; i < count; ++i) re[i] = in[2 * i], im[i] = in[2 * i + 1];
+    vDSP_Length i = 0;
+    for (; i + 4 <= count; i += 4) {
+      const __m128 a = _mm_loadu_ps(in + 2 * i), b = _mm_loadu_ps(in + 2 * i + 4);
+      _mm_storeu_ps(re + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(im + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    for (; i < count; ++i) re[i] = in[2 * i], im[i] = in[2 * i + 1];
     return;
   }
   for (vDSP_Length i = 0; i < count; ++i) {
@@ -121,7 +131,13 @@ void vDSP_ztoc(const DSPSplitComplex* z, vDSP_Stride zStride, DSPComplex* c, vDS
   const float* re = z->realp;
   const float* im = z->imagp;
   if (cStride == 2 && zStride == 1) {
-    for (vDSP_Length i = 0; i < count; ++i) out[2 * i] = re[i], out[2 * i + 1] = im[i];
+    vDSP_Length i = 0;
+    for (; i + 4 <= count; i += 4) {
+      const __m128 r = _mm_loadu_ps(re + i), m = _mm_loadu_ps(im + i);
+      _mm_storeu_ps(out + 2 * i, _mm_unpacklo_ps(r, m));
+      _mm_storeu_ps(out + 2 * i + 4, _mm_unpackhi_ps(r, m));
+    }
+    for (; i < count; ++i) out[2 * i] = re[i], out[2 * i + 1] = im[i];
     return;
   }
   for (vDSP_Length i = 0; i < count; ++i) {
@@ -133,8 +149,20 @@ void vDSP_ztoc(const DSPSplitComplex* z, vDSP_Stride zStride, DSPComplex* c, vDS
 void vDSP_vsmul(const float* a, vDSP_Stride aStride, const float* b, float* c, vDSP_Stride cStride,
                 vDSP_Length count) {
   const float scale = *b;
+  const __m128 s = _mm_set1_ps(scale);
   if (aStride == 1 && cStride == 1) {
-    for (vDSP_Length i = 0; i < count; ++i) c[i] = a[i] * scale;
+    vDSP_Length i = 0;
+    for (; i + 4 <= count; i += 4) _mm_storeu_ps(c + i, _mm_mul_ps(_mm_loadu_ps(a + i), s));
+    for (; i < count; ++i) c[i] = a[i] * scale;
+    return;
+  }
+  if (aStride == -1 && cStride == 1) {  // a read backwards: a mirrored copy
+    vDSP_Length i = 0;
+    for (; i + 4 <= count; i += 4) {
+      const __m128 v = _mm_loadu_ps(a - static_cast<vDSP_Stride>(i) - 3);
+      _mm_storeu_ps(c + i, _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)), s));
+    }
+    for (; i < count; ++i) c[i] = a[-static_cast<vDSP_Stride>(i)] * scale;
     return;
   }
   for (vDSP_Length i = 0; i < count; ++i) {
@@ -143,6 +171,10 @@ void vDSP_vsmul(const float* a, vDSP_Stride aStride, const float* b, float* c, v
 }
 
 void vDSP_vclr(float* c, vDSP_Stride cStride, vDSP_Length count) {
+  if (cStride == 1) {
+    std::memset(c, 0, count * sizeof(float));
+    return;
+  }
   for (vDSP_Length i = 0; i < count; ++i) c[static_cast<vDSP_Stride>(i) * cStride] = 0.0f;
 }
 

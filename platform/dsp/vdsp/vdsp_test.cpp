@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dsp/vdsp/fft_tables.h"
@@ -21,19 +22,29 @@ struct SetupDelete {
 };
 using SetupPtr = std::unique_ptr<OpaqueFFTSetup, SetupDelete>;
 
-// Textbook recursive radix-2 FFT in double precision with exactly evaluated
-// twiddles: the reference. sign -1 forward, +1 inverse (no scaling).
+// Textbook iterative radix-2 FFT in double precision, every twiddle evaluated
+// directly: the reference. sign -1 forward, +1 inverse (no scaling).
 void referenceFft(std::vector<cdouble>& x, int sign) {
   const size_t n = x.size();
-  if (n == 1) return;
-  std::vector<cdouble> even(n / 2), odd(n / 2);
-  for (size_t i = 0; i < n / 2; ++i) even[i] = x[2 * i], odd[i] = x[2 * i + 1];
-  referenceFft(even, sign);
-  referenceFft(odd, sign);
-  for (size_t k = 0; k < n / 2; ++k) {
-    const cdouble w = std::polar(1.0, sign * 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(n));
-    x[k] = even[k] + w * odd[k];
-    x[k + n / 2] = even[k] - w * odd[k];
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j |= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  std::vector<cdouble> w;
+  for (size_t len = 2; len <= n; len <<= 1) {
+    w.resize(len / 2);
+    for (size_t k = 0; k < len / 2; ++k) {
+      w[k] = std::polar(1.0, sign * 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(len));
+    }
+    for (size_t start = 0; start < n; start += len) {
+      for (size_t k = 0; k < len / 2; ++k) {
+        const cdouble odd = w[k] * x[start + k + len / 2];
+        x[start + k + len / 2] = x[start + k] - odd;
+        x[start + k] += odd;
+      }
+    }
   }
 }
 
@@ -94,7 +105,12 @@ TEST_P(KernelAccuracy, ForwardMatchesTheReferenceAndInverseRestoresTheSignal) {
   const auto& tables = layer::dsp::internal::fftSetupTables(setup.get());
   std::vector<unsigned> lengths;
   for (unsigned k = 1; k <= 16; ++k) lengths.push_back(k);
-  lengths.insert(lengths.end(), {18, 20, 22});
+  // 2^17 and 2^20 take the stages that run over the whole array; 2^22 is the
+  // largest length we promise, and too slow under the sanitizers.
+  lengths.insert(lengths.end(), {17, 18, 20});
+#if !defined(__SANITIZE_ADDRESS__)
+  lengths.push_back(22);
+#endif
   for (unsigned log2n : lengths) {
     SCOPED_TRACE(testing::Message() << kernel.name << " n = 2^" << log2n);
     const size_t n = size_t{1} << log2n, m = n / 2;
@@ -259,6 +275,11 @@ TEST(VectorOps, StridesAsCounted) {
   EXPECT_EQ(std::vector<float>(v, v + 5), (std::vector<float>{0.5f, 1, 1.5f, 2, 5}));
   vDSP_vsmul(v, 2, &half, v, 2, 2);
   EXPECT_EQ(std::vector<float>(v, v + 5), (std::vector<float>{0.25f, 1, 0.75f, 2, 5}));
+  float mirrored[9] = {};
+  const float minusOne = -1.0f;
+  const float ramp[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  vDSP_vsmul(ramp + 8, -1, &minusOne, mirrored, 1, 9);  // backwards, past a whole vector
+  EXPECT_EQ(std::vector<float>(mirrored, mirrored + 9), (std::vector<float>{-9, -8, -7, -6, -5, -4, -3, -2, -1}));
   vDSP_vclr(v, 2, 3);
   EXPECT_EQ(std::vector<float>(v, v + 5), (std::vector<float>{0, 1, 0, 2, 0}));
 }

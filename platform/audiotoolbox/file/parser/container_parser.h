@@ -36,7 +36,11 @@ struct StreamInfo {
   std::optional<uint64_t> packetCount;            // when the header tells it
   std::optional<uint64_t> audioDataByteCount;     // when the header tells it
   std::optional<uint64_t> dataOffset;             // bytes from the input's start to the first audio byte
-  uint32_t packetSizeUpperBound = 0;              // the format's bound, bytes; 0 when it sets none
+  // Bounds on a packet's bytes: what the codec's own limits allow (AAC, MPEG
+  // audio, PCM), and what a header declares (ALAC, FLAC), which a file may
+  // state wrongly and so serves only where no packet has been seen. 0: none.
+  uint32_t packetSizeUpperBound = 0;
+  uint32_t declaredPacketSizeBound = 0;
   bool readyToProducePackets = false;
 };
 

@@ -8,6 +8,8 @@ namespace {
 // A parser that keeps answering "consumed 0" is stuck; more than this many in a
 // row is reported as bad data rather than looping for ever.
 constexpr int kMaxIdleSteps = 64;
+// Bytes moved into the held buffer at least, when some are moved at all.
+constexpr uint64_t kTopUpBytes = 4096;
 }  // namespace
 
 void ParseDriver::dropHeld(size_t n) {
@@ -83,9 +85,11 @@ OSStatus ParseDriver::push(const uint8_t* data, size_t size) {
       }
       continue;
     }
-    // Top the held bytes up to what the parser asked for, then let it look.
+    // Top the held bytes up to what the parser asked for (and a little more, so
+    // that a parser which uses only part of them does not go on byte by byte),
+    // then let it look.
     uint64_t missing = need_ > held() ? need_ - held() : 0;
-    size_t take = static_cast<size_t>(std::min<uint64_t>(missing, size));
+    size_t take = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(missing, kTopUpBytes), size));
     held_.insert(held_.end(), data, data + take);
     data += take;
     size -= take;
@@ -105,7 +109,10 @@ OSStatus ParseDriver::push(const uint8_t* data, size_t size) {
 }
 
 OSStatus ParseDriver::finish() {
-  if (failed_ != noErr || done_ || skip_ > 0) return failed_;
+  if (failed_ != noErr || done_) return failed_;
+  // A skip past the end (a size that claimed more than there was) ends here.
+  offset_ += skip_;
+  skip_ = 0;
   // The parser's last look: what is held back (possibly nothing), marked as the end.
   static const uint8_t kNothing = 0;
   while (failed_ == noErr && !done_) {

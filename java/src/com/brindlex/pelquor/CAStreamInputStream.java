@@ -82,7 +82,8 @@ public final class CAStreamInputStream extends CANativePeerInputStream {
 
     native long open(int fileTypeHint) throws UnsupportedAudioFileException;
 
-    native void fillNativeBuffer(long handle, byte[] bytes, int count) throws IOException, UnsupportedAudioFileException;
+    native void fillNativeBuffer(long handle, byte[] bytes, int count)
+            throws IOException, UnsupportedAudioFileException;
 
     native void close(long handle) throws IOException;
 }

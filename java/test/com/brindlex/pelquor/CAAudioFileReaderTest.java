@@ -108,7 +108,7 @@ class CAAudioFileReaderTest {
 
     @Test
     void aPartialStreamOfUnknownLengthHasNoDurationOrRate() throws Exception {
-        byte[] all = Fixtures.bytes("mp3-cbr96-stereo-44100-noxing.mp3");
+        byte[] all = Fixtures.bytes("mp3-cbr96-stereo-32000-noxing.mp3");
         CAAudioFileFormat f = CAAudioFileReader.intGetAudioFormat(all, 2000, 0);
         assertEquals(-1, f.getDurationMillis());
         assertEquals(-1.0f, f.getFormat().getFrameRate());

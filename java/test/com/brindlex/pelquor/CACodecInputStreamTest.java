@@ -114,6 +114,33 @@ class CACodecInputStreamTest {
         }
     }
 
+    /**
+     * Damaged files: random bytes in the middle of the audio cost the damaged
+     * packets only; a file cut inside a packet gives the whole packets before the cut.
+     * (An M4A cut inside its index after the audio cannot be opened at all.)
+     */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("damaged")
+    void damagedFilesDecodeWhatIsLeft(String name) throws Exception {
+        String channels = name.contains("mono") ? "mono" : "stereo";
+        byte[] decoded;
+        try (CAURLInputStream file = new CAURLInputStream(Fixtures.url(name));
+                CACodecInputStream pcm = new CACodecInputStream(Pcm.target(16, channels.equals("mono") ? 1 : 2, false),
+                        file)) {
+            decoded = Pcm.readAll(pcm, 8192);
+        }
+        byte[] reference = Pcm.ffmpegDecode(Fixtures.audio(name), 16);
+        assertTrue(decoded.length >= reference.length * 8 / 10, decoded.length + " of " + reference.length);
+    }
+
+    static Stream<String> damaged() throws IOException {
+        try (Stream<Path> files = Files.list(Fixtures.audio("wav-s16-stereo-44100.wav").getParent())) {
+            return files.map(p -> p.getFileName().toString()).filter(n -> n.startsWith("bad-"))
+                    .filter(n -> !n.equals("bad-truncated-m4a-moovlast.m4a")).sorted().toList()
+                    .stream();
+        }
+    }
+
     @ParameterizedTest(name = "{0} in chunks of {1}")
     @MethodSource("streamableFixturesInChunks")
     void pushedBytesDecodeToTheSamePcmAsTheFile(Fixture f, int chunk) throws Exception {

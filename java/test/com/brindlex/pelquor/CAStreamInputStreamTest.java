@@ -19,6 +19,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
 class CAStreamInputStreamTest {
     static final InputStream NOTHING = InputStream.nullInputStream();
@@ -84,6 +85,73 @@ class CAStreamInputStreamTest {
             }
         }
         return sizes;
+    }
+
+    /** An ADTS frame (AAC LC, 44100 Hz, stereo, no CRC) around {@code payload} bytes of noise. */
+    static byte[] adtsFrame(int payload, long seed) {
+        int length = payload + 7;
+        byte[] f = new byte[length];
+        f[0] = (byte) 0xFF;
+        f[1] = (byte) 0xF1;
+        f[2] = (byte) 0x50;
+        f[3] = (byte) (0x80 | ((length >> 11) & 3));
+        f[4] = (byte) (length >> 3);
+        f[5] = (byte) (((length & 7) << 5) | 0x1F);
+        f[6] = (byte) 0xFC;
+        new java.util.Random(seed).ints(payload).forEach(new java.util.function.IntConsumer() {
+            int at = 7;
+
+            @Override
+            public void accept(int value) {
+                f[at++] = (byte) value;
+            }
+        });
+        return f;
+    }
+
+    static byte[] adtsFrames(int... payloads) {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        for (int p : payloads) {
+            out.writeBytes(adtsFrame(p, p));
+        }
+        return out.toByteArray();
+    }
+
+    /** Pushes {@code bytes} in chunks of {@code chunk} without emptying the buffer: one batch. */
+    static void pushBatch(CAStreamInputStream s, byte[] bytes, int chunk) throws Exception {
+        for (int at = 0; at < bytes.length; at += chunk) {
+            byte[] part = Arrays.copyOfRange(bytes, at, Math.min(bytes.length, at + chunk));
+            s.fillNativeBuffer(s.handle(), part, part.length);
+        }
+    }
+
+    @ParameterizedTest(name = "chunks of {0}")
+    @ValueSource(ints = {1, 7, 333, 4096})
+    void aBatchGrowsByAppendingAndStartsAfterThePreviousOne(int chunk) throws Exception {
+        try (CAStreamInputStream s = parser(65536)) {
+            // The parser trusts the first frame once the second header confirms it.
+            pushBatch(s, adtsFrames(300, 300), chunk);
+            assertEquals(2, Batch.of(s).nextPacket());
+            s.nativeBuffer.limit(0);
+
+            pushBatch(s, adtsFrames(400, 410, 390), chunk);
+            Batch three = Batch.of(s);
+            assertEquals(0, three.position());
+            assertEquals(1200, three.limit());
+            assertEquals(2, three.firstPacket(), "the previous next packet");
+            assertEquals(5, three.nextPacket());
+            assertArrayEquals(new long[] {0, 400, 810}, three.offsets());
+            assertArrayEquals(new long[] {400, 410, 390}, three.sizes());
+
+            pushBatch(s, adtsFrames(420, 380), chunk);
+            Batch five = Batch.of(s);
+            assertEquals(2000, five.limit());
+            assertEquals(2, five.firstPacket(), "unchanged while the buffer is not emptied");
+            assertEquals(7, five.nextPacket());
+            assertArrayEquals(new long[] {0, 400, 810, 1200, 1620}, five.offsets());
+            assertArrayEquals(AudioBytes.concat(AudioBytes.adtsPayloads(adtsFrames(400, 410, 390, 420, 380))),
+                    five.bytes());
+        }
     }
 
     @Test
@@ -220,6 +288,27 @@ class CAStreamInputStreamTest {
         try (CAStreamInputStream s = new CAStreamInputStream(new ByteArrayInputStream(file), 0)) {
             assertArrayEquals(AudioBytes.concat(AudioBytes.adtsPayloads(file)), s.readAllBytes());
             assertEquals(-1, s.read());
+        }
+    }
+
+    static Stream<String> everyGoodFixture() throws Exception {
+        return CAURLInputStreamTest.everyGoodFixture();
+    }
+
+    /** Every fixture through the Java reader: packets, or the parser's refusal of an index behind the data. */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("everyGoodFixture")
+    void everyFixtureParsesAsAStream(String name) throws Exception {
+        byte[] file = Fixtures.bytes(name);
+        try (CAStreamInputStream s = new CAStreamInputStream(new ByteArrayInputStream(file), 0)) {
+            // Their packet index comes after the audio (M4A moov, CAF pakt): not a stream.
+            if (name.contains("moovlast") || name.equals("caf-alac-mono-44100.caf")) {
+                IOException e = assertThrows(IOException.class, s::readAllBytes);
+                assertEquals("Failed to parse bytes from audio stream (optm)", e.getMessage());
+                return;
+            }
+            byte[] packets = s.readAllBytes();
+            assertTrue(packets.length > 0 && packets.length <= file.length, name + ": " + packets.length);
         }
     }
 

@@ -55,7 +55,8 @@ class CAURLInputStreamTest {
     }
 
     static Stream<String> variablePacketFiles() {
-        return Stream.of("adts-aac-stereo-44100.aac", "mp3-vbr-stereo-44100-xing.mp3", "m4a-aac-stereo-44100-moovlast.m4a",
+        return Stream.of("adts-aac-stereo-44100.aac", "mp3-vbr-stereo-44100-xing.mp3",
+                "m4a-aac-stereo-44100-moovlast.m4a",
                 "flac-s16-stereo-44100.flac");
     }
 
@@ -101,6 +102,31 @@ class CAURLInputStreamTest {
                 b.appendPackets(all);
             }
             assertArrayEquals(AudioBytes.concat(AudioBytes.adtsPayloads(Fixtures.bytes(name))), all.toByteArray());
+        }
+    }
+
+    static Stream<String> everyGoodFixture() throws IOException {
+        java.nio.file.Path folder = Fixtures.audio("wav-u8-mono-8000.wav").getParent();
+        try (Stream<java.nio.file.Path> files = java.nio.file.Files.list(folder)) {
+            return files.map(p -> p.getFileName().toString())
+                    .filter(n -> n.matches(".*\\.(wav|aiff?|aifc|caf|mp[1-4]|aac|m4a|flac)$") && !n.startsWith("bad-"))
+                    .sorted().toList().stream();
+        }
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("everyGoodFixture")
+    void everyFixtureReadsToItsEndInWholePackets(String name) throws Exception {
+        try (CAURLInputStream s = new CAURLInputStream(Fixtures.url(name))) {
+            long packets = 0;
+            for (Batch b : fillAll(s)) {
+                assertTrue(b.packets() > 0);
+                if (b.offsets().length > 0) {
+                    b.assertDescriptionsCoverTheBytes();
+                }
+                packets = b.nextPacket();
+            }
+            assertTrue(packets > 0, "some packets");
         }
     }
 

@@ -15,7 +15,8 @@ final class Fixtures {
             root = System.getenv().getOrDefault("LAYER_SOURCE_DIR", ".");
         }
         Path shared = Path.of(root, "tests", "fixtures", "audio", name);
-        return Files.exists(shared) ? shared : Path.of(root, "java", "test", "com", "brindlex", "pelquor", "fixtures", name);
+        Path own = Path.of(root, "java", "test", "com", "brindlex", "pelquor", "fixtures", name);
+        return Files.exists(shared) ? shared : own;
     }
 
     static String url(String name) {

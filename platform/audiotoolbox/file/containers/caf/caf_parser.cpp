@@ -137,7 +137,7 @@ OSStatus CafParser::readCookie(const uint8_t* body, size_t size) {
     if (!config) return kAudioFileUnsupportedDataFormatError;
     info_.magicCookie = config->bytes;
     info_.format.mFormatFlags = config->format.mFormatFlags;
-    info_.packetSizeUpperBound = config->maxFrameBytes;
+    info_.declaredPacketSizeBound = config->maxFrameBytes;
   } else if (info_.format.mFormatID == kAudioFormatMPEG4AAC) {
     std::optional<EsDescriptor> es = parseEsDescriptor(body, size);
     if (!es) return kAudioFileUnsupportedDataFormatError;

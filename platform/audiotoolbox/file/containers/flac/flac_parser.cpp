@@ -167,7 +167,7 @@ Step FlacParser::step(const uint8_t* data, size_t size, uint64_t offset, bool at
       info_.format = streamInfo_->format();
       info_.hasFormat = true;
       info_.magicCookie.assign(data, data + kFlacStreamInfoBytes);
-      info_.packetSizeUpperBound = streamInfo_->frameSizeBound();
+      info_.declaredPacketSizeBound = streamInfo_->frameSizeBound();
       if (streamInfo_->fixedBlockSize() && streamInfo_->totalSamples != 0) {
         info_.packetCount = (streamInfo_->totalSamples + streamInfo_->maxBlockSize - 1) / streamInfo_->maxBlockSize;
       }

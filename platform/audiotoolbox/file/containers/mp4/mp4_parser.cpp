@@ -1,5 +1,6 @@
 #include "platform/audiotoolbox/file/containers/mp4/mp4_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -15,8 +16,9 @@ namespace {
 
 // 'moov' is read whole; beyond this it is taken for a hostile size.
 constexpr uint64_t kMaxMovieBytes = 256u << 20;
-// Streams (whose size is unknown) get at most this many packets.
-constexpr uint64_t kMaxStreamPackets = 1u << 27;
+// A constant sample size lets a few bytes claim any number of packets: files
+// bound them by their size, streams (whose size is unknown) by this.
+constexpr uint64_t kMaxStreamConstantSizePackets = 1u << 20;
 
 constexpr uint32_t box(const char (&code)[5]) { return fourCharCode(code); }
 
@@ -61,7 +63,8 @@ std::optional<Span> child(Span body, uint32_t type) {
 struct Track {
   AudioStreamBasicDescription format{};
   std::vector<uint8_t> cookie;
-  uint32_t packetSizeBound = 0;
+  uint32_t packetSizeBound = 0;          // the codec's limit
+  uint32_t declaredPacketSizeBound = 0;  // what the codec's config declares
   Span stbl;
 };
 
@@ -120,7 +123,7 @@ bool readSampleEntry(uint32_t type, Span entry, Track& track) {
     if (!alac) return false;
     track.format = alac->format;
     track.cookie = alac->bytes;
-    track.packetSizeBound = alac->maxFrameBytes;
+    track.declaredPacketSizeBound = alac->maxFrameBytes;
     return true;
   }
   if (type == box("fLaC")) {
@@ -132,7 +135,7 @@ bool readSampleEntry(uint32_t type, Span entry, Track& track) {
     if (!streamInfo) return false;
     track.format = streamInfo->format();
     track.cookie.assign(info, info + kFlacStreamInfoBytes);
-    track.packetSizeBound = streamInfo->frameSizeBound();
+    track.declaredPacketSizeBound = streamInfo->frameSizeBound();
     return true;
   }
   return false;
@@ -185,8 +188,10 @@ OSStatus buildSamples(Span stbl, std::optional<uint64_t> inputSize, std::vector<
   uint64_t runs = read_be32(stsc->data + 4);
   if (runs > (stsc->size - 8) / 12) return kAudioFileInvalidFileError;
 
-  if (!inputSize && sampleCount > kMaxStreamPackets) return kAudioFileInvalidFileError;
-  if (inputSize && constantSize != 0 && sampleCount > *inputSize / constantSize) sampleCount = *inputSize / constantSize;
+  if (constantSize != 0) {
+    uint64_t limit = inputSize ? *inputSize / constantSize : kMaxStreamConstantSizePackets;
+    sampleCount = std::min(sampleCount, limit);
+  }
   out.clear();
   out.reserve(static_cast<size_t>(sampleCount));
   uint64_t sample = 0;
@@ -250,6 +255,7 @@ OSStatus Mp4Parser::readMovie(const uint8_t* data, size_t size) {
   info_.hasFormat = true;
   info_.magicCookie = std::move(found->cookie);
   info_.packetSizeUpperBound = found->packetSizeBound;
+  info_.declaredPacketSizeBound = found->declaredPacketSizeBound;
   info_.packetCount = packets.size();
   if (!packets.empty()) info_.dataOffset = packets.front().offset;
   if (!samples_.begin(std::move(packets)) && !scanning()) return kAudioFileStreamError_NotOptimized;

@@ -28,14 +28,19 @@ bool looksLikeWav(const uint8_t* p, size_t size) {
 WavParser::WavParser(const ParseContext& context) : ChunkedParser(context) { info_.fileType = kAudioFileWAVEType; }
 
 OSStatus WavParser::readFileHeader(const uint8_t* header) {
-  return looksLikeWav(header, 12) ? OSStatus{noErr} : OSStatus{kAudioFileUnsupportedFileTypeError};
+  if (!looksLikeWav(header, 12)) return kAudioFileUnsupportedFileTypeError;
+  uint32_t riffSize = read_le32(header + 4);
+  sizesUnknown_ = riffSize == 0 || riffSize == 0xFFFFFFFFu;
+  return noErr;
 }
 
 ChunkedParser::ChunkHeader WavParser::readChunkHeader(const uint8_t* header) const {
   ChunkHeader chunk;
   chunk.id = read_be32(header);
   uint32_t size = read_le32(header + 4);
-  if (chunk.id == fourCharCode("data") && (size == 0 || size == 0xFFFFFFFFu)) {
+  // Writers that could not seek back leave the sizes at 0 or all ones; then the
+  // audio runs to the end. A 0 under a real RIFF size is an empty chunk.
+  if (chunk.id == fourCharCode("data") && (size == 0xFFFFFFFFu || (size == 0 && sizesUnknown_))) {
     chunk.size = std::nullopt;
   } else {
     chunk.size = size;
