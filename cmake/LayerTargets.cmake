@@ -1,6 +1,11 @@
 # Helpers that every folder uses to declare its targets, so that the rules
 # (visibility, export check, test registration) live in one place.
 
+# AddressSanitizer's options for a process that hosts a Java VM (the JVM's own
+# launcher, ours, or an embedding test): the VM handles SIGSEGV itself and
+# keeps memory until exit.
+set(LAYER_JVM_ASAN_OPTIONS "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:use_sigaltstack=0")
+
 # A static module of the platform layer, or any internal static library.
 #   layer_add_module(NAME SOURCES ... [LIBS ...] [PKG ...])
 # PKG names pkg-config modules; their include paths and libraries become part
@@ -71,7 +76,7 @@ function(layer_add_java_test)
   add_test(NAME java.${A_CLASS}
            COMMAND ${A_WRAPPER} ${CMAKE_SOURCE_DIR}/java/run-junit ${LAYER_OUT} ${A_CLASS})
   set_tests_properties(java.${A_CLASS} PROPERTIES TIMEOUT ${A_TIMEOUT}
-                       ENVIRONMENT "LAYER_SOURCE_DIR=${CMAKE_SOURCE_DIR};LAYER_SANITIZE=${LAYER_SANITIZE};${A_ENVIRONMENT}")
+                       ENVIRONMENT "LAYER_SOURCE_DIR=${CMAKE_SOURCE_DIR};LAYER_SANITIZE=${LAYER_SANITIZE};ASAN_OPTIONS=${LAYER_JVM_ASAN_OPTIONS};${A_ENVIRONMENT}")
 endfunction()
 
 # JNI code of one deliverable, compiled once as objects that a
