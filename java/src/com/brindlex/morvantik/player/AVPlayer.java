@@ -46,7 +46,11 @@ public final class AVPlayer {
 
     public static native boolean isMuted(long player);
 
-    /** The player's volume factor, passed through (1.0 is unchanged). */
+    /**
+     * The player's volume, a linear factor (1.0 plays the media as it is). The
+     * player keeps it within [0, 10]: a value outside becomes the nearest end,
+     * NaN is ignored.
+     */
     public static native void setVolume(long player, float volume);
 
     public static native float getVolume(long player);

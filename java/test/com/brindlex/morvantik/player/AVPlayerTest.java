@@ -156,6 +156,13 @@ class AVPlayerTest {
                 AVPlayer.setVolume(player, volume);
                 assertEquals(volume, AVPlayer.getVolume(player), "volume " + volume);
             }
+            // Outside the player's range of [0, 10] the nearest volume is taken.
+            float[][] outside = {{20.0f, 10.0f}, {-1.0f, 0.0f}, {Float.NaN, 0.0f}};
+            for (float[] c : outside) {
+                AVPlayer.setVolume(player, c[0]);
+                assertEquals(c[1], AVPlayer.getVolume(player), "volume " + c[0]);
+            }
+            AVPlayer.setVolume(player, 2.5f);
             AVPlayer.setMuted(player, true);
             assertTrue(AVPlayer.isMuted(player));
             assertEquals(2.5f, AVPlayer.getVolume(player), "mute keeps the volume");
