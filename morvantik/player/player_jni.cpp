@@ -77,7 +77,7 @@ JNIEXPORT jlong JNICALL Java_com_brindlex_morvantik_player_AVPlayer_open(JNIEnv*
     return static_cast<jlong>(reinterpret_cast<intptr_t>(player.get()));
   }
 
-  std::shared_ptr<const NSError> error = item->error();
+  std::optional<NSError> error = item->error();
   if (!error) {
     layer::jni::throwByName(env, "java/io/IOException", "Failed to load media.");
     return 0;

@@ -32,8 +32,9 @@ AVPlayerStatus AVPlayer::status() const {
   return item_->session() ? AVPlayerStatusReadyToPlay : AVPlayerStatusFailed;
 }
 
-std::shared_ptr<const NSError> AVPlayer::error() const {
-  return item_->session() ? nullptr : item_->error();
+std::optional<NSError> AVPlayer::error() const {
+  if (item_->session()) return std::nullopt;
+  return item_->error();
 }
 
 void AVPlayer::play() {

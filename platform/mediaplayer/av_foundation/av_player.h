@@ -51,7 +51,7 @@ class AVPlayer final : public __CFType {
   // Ready once the player has a pipeline for its item; failed, with an error,
   // when none could be made.
   AVPlayerStatus status() const;
-  std::shared_ptr<const NSError> error() const;
+  std::optional<NSError> error() const;
   AVPlayerItem* currentItem() const { return item_.get(); }
 
   void play();

@@ -10,12 +10,12 @@ namespace {
 
 constexpr CMTimeScale kNanosecondsPerSecond = 1000000000;
 
-std::shared_ptr<const NSError> notPlayableError(const AVAsset& asset) {
-  auto error = std::make_shared<NSError>();
-  error->domain = AVFoundationErrorDomain;
-  error->code = AVErrorFileFormatNotRecognized;
-  error->localizedDescription = "The operation could not be completed";
-  error->localizedFailureReason = asset.URI().empty() ? "There is no URL to play."
+std::optional<NSError> notPlayableError(const AVAsset& asset) {
+  NSError error;
+  error.domain = AVFoundationErrorDomain;
+  error.code = AVErrorFileFormatNotRecognized;
+  error.localizedDescription = "The operation could not be completed";
+  error.localizedFailureReason = asset.URI().empty() ? "There is no URL to play."
                                                       : "No GStreamer source element handles " + asset.URI();
   return error;
 }
@@ -47,7 +47,7 @@ AVPlayerItemStatus AVPlayerItem::status() const {
   return AVPlayerItemStatusUnknown;
 }
 
-std::shared_ptr<const NSError> AVPlayerItem::error() const { return session_ ? session_->error() : setUpError_; }
+std::optional<NSError> AVPlayerItem::error() const { return session_ ? session_->error() : setUpError_; }
 
 CMTime AVPlayerItem::duration() const {
   if (!session_) return kCMTimeIndefinite;

@@ -31,8 +31,8 @@ class AVPlayerItem {
 
   AVAsset* asset() const { return asset_.get(); }
   AVPlayerItemStatus status() const;
-  // Why the status is failed; null otherwise.
-  std::shared_ptr<const NSError> error() const;
+  // Why the status is failed; none otherwise.
+  std::optional<NSError> error() const;
   // Indefinite until the duration is known, and for live sources.
   CMTime duration() const;
 
@@ -42,7 +42,7 @@ class AVPlayerItem {
  private:
   std::unique_ptr<AVAsset> asset_;
   std::unique_ptr<internal::PlaybinSession> session_;
-  std::shared_ptr<const NSError> setUpError_;  // when there is no session
+  std::optional<NSError> setUpError_;  // when there is no session
 };
 
 // Nanoseconds as a time of the same precision.

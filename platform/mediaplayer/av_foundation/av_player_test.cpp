@@ -100,7 +100,7 @@ TEST_F(AVPlayerTest, PlayingMediaWithVideoKeepsTheSignalHandlers) {
 TEST_F(AVPlayerTest, MissingFileFailsWithFileNotFound) {
   AVPlayer::Ref player = playerFor("file:///nonexistent/nothing-here.mp3");
   ASSERT_EQ(settledStatus(*player), AVPlayerItemStatusFailed);
-  std::shared_ptr<const NSError> error = player->currentItem()->error();
+  std::optional<NSError> error = player->currentItem()->error();
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, fnfErr);
   ASSERT_TRUE(error->localizedFailureReason);

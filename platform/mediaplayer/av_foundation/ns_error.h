@@ -1,6 +1,6 @@
 // NSError as the player reports it: a domain, a signed code and texts.
 //
-//   std::shared_ptr<const NSError> error = item->error();
+//   std::optional<NSError> error = item->error();
 //   if (error && error->code == fnfErr) ...;
 #pragma once
 

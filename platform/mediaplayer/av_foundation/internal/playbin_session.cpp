@@ -26,12 +26,12 @@ struct GErrorDeleter {
 };
 using ScopedGError = std::unique_ptr<GError, GErrorDeleter>;
 
-std::shared_ptr<const NSError> makeError(NSInteger code, std::string reason) {
-  auto error = std::make_shared<NSError>();
-  error->domain = AVFoundationErrorDomain;
-  error->code = code;
-  error->localizedDescription = "The operation could not be completed";
-  error->localizedFailureReason = std::move(reason);
+std::optional<NSError> makeError(NSInteger code, std::string reason) {
+  NSError error;
+  error.domain = AVFoundationErrorDomain;
+  error.code = code;
+  error.localizedDescription = "The operation could not be completed";
+  error.localizedFailureReason = std::move(reason);
   return error;
 }
 
@@ -57,7 +57,7 @@ NSInteger codeFor(const GError* error) {
   return AVErrorUnknown;
 }
 
-GstElement* makeAudioSink(std::shared_ptr<const NSError>* failure) {
+GstElement* makeAudioSink(std::optional<NSError>* failure) {
   const char* setting = std::getenv(kAudioSinkVariable);
   const char* description = setting && *setting ? setting : kDefaultAudioSink;
   GError* rawError = nullptr;
@@ -92,7 +92,7 @@ NSError errorFromGStreamer(const GError* error, const char* debug) {
 }
 
 std::unique_ptr<PlaybinSession> PlaybinSession::start(const std::string& uri,
-                                                      std::shared_ptr<const NSError>* failure) {
+                                                      std::optional<NSError>* failure) {
   std::string why;
   if (!initialiseGStreamer(&why)) {
     *failure = makeError(AVErrorUnknown, why);
@@ -140,7 +140,7 @@ PlaybinSession::~PlaybinSession() {
   gst_object_unref(playbin_);
 }
 
-std::shared_ptr<const NSError> PlaybinSession::error() const {
+std::optional<NSError> PlaybinSession::error() const {
   std::lock_guard lock(errorMutex_);
   return error_;
 }
@@ -169,7 +169,7 @@ void PlaybinSession::handleMessage(GstMessage* message) {
       gchar* debug = nullptr;
       gst_message_parse_error(message, &rawError, &debug);
       ScopedGError error(rawError);
-      fail(std::make_shared<NSError>(errorFromGStreamer(error.get(), debug)));
+      fail(errorFromGStreamer(error.get(), debug));
       g_free(debug);
       break;
     }
@@ -184,7 +184,7 @@ void PlaybinSession::handleMessage(GstMessage* message) {
   }
 }
 
-void PlaybinSession::fail(std::shared_ptr<const NSError> error) {
+void PlaybinSession::fail(NSError error) {
   {
     std::lock_guard lock(errorMutex_);
     if (error_) return;  // the first error is the cause, later ones its echo

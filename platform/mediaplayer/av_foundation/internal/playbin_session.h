@@ -4,7 +4,7 @@
 // handler), so the load state, the error and the pending seek change by
 // themselves while callers poll them.
 //
-//   std::shared_ptr<const NSError> failure;
+//   std::optional<NSError> failure;
 //   auto session = PlaybinSession::start("file:///tmp/a.mp3", &failure);
 //   while (session->loadState() == PlaybinSession::LoadState::Loading) wait();
 //   session->play();
@@ -37,7 +37,7 @@ class PlaybinSession {
 
   // A session that is prerolling, or null with `failure` set when the
   // pipeline cannot be made (GStreamer missing, a bad audio sink setting).
-  static std::unique_ptr<PlaybinSession> start(const std::string& uri, std::shared_ptr<const NSError>* failure);
+  static std::unique_ptr<PlaybinSession> start(const std::string& uri, std::optional<NSError>* failure);
   PlaybinSession(const PlaybinSession&) = delete;
   PlaybinSession& operator=(const PlaybinSession&) = delete;
   // Stops the pipeline and every thread it started.
@@ -45,7 +45,7 @@ class PlaybinSession {
 
   LoadState loadState() const { return loadState_.load(std::memory_order_acquire); }
   // The first error GStreamer reported, if any.
-  std::shared_ptr<const NSError> error() const;
+  std::optional<NSError> error() const;
 
   void play();
   void pause();
@@ -70,7 +70,7 @@ class PlaybinSession {
   explicit PlaybinSession(GstElement* playbin);
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer session);
   void handleMessage(GstMessage* message);
-  void fail(std::shared_ptr<const NSError> error);
+  void fail(NSError error);
   void pauseAtEndOfStream(uint64_t seekGeneration);
 
   GstElement* playbin_;  // owned
@@ -86,7 +86,7 @@ class PlaybinSession {
   std::atomic<uint64_t> seekGeneration_{0};
   mutable std::atomic<int64_t> lastPositionNs_{0};
   mutable std::mutex errorMutex_;
-  std::shared_ptr<const NSError> error_;
+  std::optional<NSError> error_;
 };
 
 // What a GStreamer error becomes for the player's clients (exposed for tests).
