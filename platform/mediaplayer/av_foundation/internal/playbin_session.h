@@ -5,7 +5,7 @@
 // themselves while callers poll them.
 //
 //   std::optional<NSError> failure;
-//   auto session = PlaybinSession::start("file:///tmp/a.mp3", &failure);
+//   auto session = PlaybinSession::start("file:///music/a.mp3", &failure);
 //   while (session->loadState() == PlaybinSession::LoadState::Loading) wait();
 //   session->play();
 //
