@@ -1,0 +1,40 @@
+#include "launcher/launch.h"
+
+#include <unistd.h>
+
+#include "launcher/java_runtime.h"
+#include "launcher/launch_configuration.h"
+#include "platform/desktop/privileged_relaunch/privileged_relaunch.h"
+
+namespace launcher {
+
+using layer::foundation::Bundle;
+
+namespace {
+
+// Starts the launcher again with administrator rights when Info.plist asks for
+// it (JVMRunPrivileged present, whatever its value) and this process does not
+// have them. True when the new process was started; a failure is ignored.
+bool relaunchedWithAdministratorRights(const Bundle& bundle, const char* commandName) {
+  if (!bundle.objectForInfoDictionaryKey("JVMRunPrivileged") || getuid() == 0) return false;
+  // The working directory has changed by now, so a relative start path would
+  // name another file (or, found through root's PATH, another program): the
+  // executable's own path is used then.
+  std::string executable = commandName && commandName[0] == '/' ? commandName : bundle.executablePath();
+  return layer::desktop::relaunchWithAdministratorRights(executable);
+}
+
+}  // namespace
+
+int launch(const char* commandName) {
+  const Bundle& bundle = Bundle::mainBundle();
+  changeWorkingDirectory(bundle);
+  if (relaunchedWithAdministratorRights(bundle, commandName)) return 0;
+  JavaRuntime runtime = JavaRuntime::load(bundle);
+  LaunchConfiguration configuration =
+      readLaunchConfiguration(bundle, layer::foundation::UserDefaults::standardUserDefaults());
+  ArgumentVector arguments(commandName, configuration);
+  return runtime.launch(arguments);
+}
+
+}  // namespace launcher

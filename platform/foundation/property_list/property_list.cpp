@@ -1,0 +1,183 @@
+#include "platform/foundation/property_list/property_list.h"
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "platform/foundation/exception/exception.h"
+#include "platform/foundation/file_manager/file_manager.h"
+
+namespace layer::foundation {
+
+const char* PropertyList::kindName(Kind kind) {
+  switch (kind) {
+    case Kind::string: return "a string";
+    case Kind::integer: return "an integer";
+    case Kind::real: return "a real number";
+    case Kind::boolean: return "a boolean";
+    case Kind::date: return "a date";
+    case Kind::data: return "data";
+    case Kind::array: return "an array";
+    case Kind::dictionary: return "a dictionary";
+  }
+  return "an unknown value";
+}
+
+void PropertyList::raiseWrongKind(Kind expected) const {
+  std::string where = origin_.empty() ? std::string("a property list value") : origin_;
+  throw Exception(kInvalidArgumentException,
+                  where + " is " + kindName(kind()) + " where " + kindName(expected) + " is expected");
+}
+
+const std::string& PropertyList::stringValue() const {
+  if (auto* v = std::get_if<std::string>(&value_)) return *v;
+  raiseWrongKind(Kind::string);
+}
+std::int64_t PropertyList::integerValue() const {
+  if (auto* v = std::get_if<std::int64_t>(&value_)) return *v;
+  raiseWrongKind(Kind::integer);
+}
+double PropertyList::realValue() const {
+  if (auto* v = std::get_if<double>(&value_)) return *v;
+  raiseWrongKind(Kind::real);
+}
+bool PropertyList::boolValue() const {
+  if (auto* v = std::get_if<bool>(&value_)) return *v;
+  raiseWrongKind(Kind::boolean);
+}
+PropertyList::Date PropertyList::dateValue() const {
+  if (auto* v = std::get_if<Date>(&value_)) return *v;
+  raiseWrongKind(Kind::date);
+}
+const PropertyList::Data& PropertyList::dataValue() const {
+  if (auto* v = std::get_if<Data>(&value_)) return *v;
+  raiseWrongKind(Kind::data);
+}
+const PropertyList::Array& PropertyList::arrayValue() const {
+  if (auto* v = std::get_if<Array>(&value_)) return *v;
+  raiseWrongKind(Kind::array);
+}
+const PropertyList::Dictionary& PropertyList::dictionaryValue() const {
+  if (auto* v = std::get_if<Dictionary>(&value_)) return *v;
+  raiseWrongKind(Kind::dictionary);
+}
+
+const PropertyList* PropertyList::objectForKey(std::string_view key) const {
+  const Dictionary& entries = dictionaryValue();
+  auto found = entries.find(std::string(key));
+  return found == entries.end() ? nullptr : &found->second;
+}
+
+namespace {
+
+struct PlistFree {
+  void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistHandle = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistFree>;
+
+// Nesting deeper than this is no Info.plist or strings table; refusing it
+// keeps a hostile document from exhausting the stack.
+constexpr int kMaxDepth = 256;
+
+[[noreturn]] void raiseNotPropertyList(const std::string& documentName, const std::string& why) {
+  throw Exception(kInvalidArgumentException, documentName + " is not a valid property list: " + why);
+}
+
+std::string takeString(char* text) {
+  std::unique_ptr<char, decltype(&std::free)> owner(text, &std::free);
+  return text ? std::string(text) : std::string();
+}
+
+PropertyList convert(plist_t node, const std::string& origin, const std::string& documentName, int depth) {
+  if (depth > kMaxDepth) raiseNotPropertyList(documentName, "nested too deeply");
+  switch (plist_get_node_type(node)) {
+    case PLIST_STRING: {
+      char* text = nullptr;
+      plist_get_string_val(node, &text);
+      return PropertyList(takeString(text), origin);
+    }
+    case PLIST_BOOLEAN: {
+      uint8_t value = 0;
+      plist_get_bool_val(node, &value);
+      return PropertyList(value != 0, origin);
+    }
+    case PLIST_UINT:
+    case PLIST_UID: {
+      // Stored as 64 bits; negative integers come back in two's complement.
+      uint64_t value = 0;
+      if (plist_get_node_type(node) == PLIST_UINT)
+        plist_get_uint_val(node, &value);
+      else
+        plist_get_uid_val(node, &value);
+      return PropertyList(static_cast<std::int64_t>(value), origin);
+    }
+    case PLIST_REAL: {
+      double value = 0;
+      plist_get_real_val(node, &value);
+      return PropertyList(value, origin);
+    }
+    case PLIST_DATE: {
+      int32_t seconds = 0, microseconds = 0;
+      plist_get_date_val(node, &seconds, &microseconds);
+      return PropertyList(PropertyList::Date{seconds + microseconds / 1e6}, origin);
+    }
+    case PLIST_DATA: {
+      char* bytes = nullptr;
+      uint64_t length = 0;
+      plist_get_data_val(node, &bytes, &length);
+      std::unique_ptr<char, decltype(&std::free)> owner(bytes, &std::free);
+      const auto* first = reinterpret_cast<const std::uint8_t*>(bytes);
+      return PropertyList(bytes ? PropertyList::Data(first, first + length) : PropertyList::Data{}, origin);
+    }
+    case PLIST_ARRAY: {
+      PropertyList::Array items;
+      uint32_t count = plist_array_get_size(node);
+      items.reserve(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        std::string itemOrigin = origin + "[" + std::to_string(i) + "]";
+        items.push_back(convert(plist_array_get_item(node, i), itemOrigin, documentName, depth + 1));
+      }
+      return PropertyList(std::move(items), origin);
+    }
+    case PLIST_DICT: {
+      PropertyList::Dictionary entries;
+      plist_dict_iter iter = nullptr;
+      plist_dict_new_iter(node, &iter);
+      std::unique_ptr<void, decltype(&std::free)> iterOwner(iter, &std::free);
+      for (;;) {
+        char* rawKey = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iter, &rawKey, &value);
+        std::string key = takeString(rawKey);
+        if (value == nullptr) break;
+        // Top-level keys read as "Info.plist: JVMOptions", deeper ones as "...: JVMDefaultOptions/heap".
+        std::string childOrigin = depth == 0 ? documentName + ": " + key : origin + "/" + key;
+        entries.insert_or_assign(key, convert(value, childOrigin, documentName, depth + 1));
+      }
+      return PropertyList(std::move(entries), origin);
+    }
+    default: raiseNotPropertyList(documentName, "it holds a value of an unknown type");
+  }
+}
+
+}  // namespace
+
+PropertyList propertyListFromBytes(std::string_view bytes, const std::string& documentName) {
+  if (bytes.empty()) raiseNotPropertyList(documentName, "it is empty");
+  if (bytes.size() > std::numeric_limits<uint32_t>::max()) raiseNotPropertyList(documentName, "it is too large");
+  plist_t root = nullptr;
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+  PlistHandle owner(root);
+  if (!root) raiseNotPropertyList(documentName, "it is neither an XML nor a binary property list");
+  return convert(root, documentName, documentName, 0);
+}
+
+PropertyList readPropertyListFile(const std::string& path, const std::string& documentName) {
+  std::optional<std::string> bytes = FileManager::defaultManager().contentsAtPath(path);
+  if (!bytes) throw Exception(kInvalidArgumentException, documentName + " cannot be read (" + path + ")");
+  return propertyListFromBytes(*bytes, documentName);
+}
+
+}  // namespace layer::foundation

@@ -1,0 +1,134 @@
+#include "platform/foundation/property_list/property_list.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <cstdlib>
+
+#include "platform/foundation/exception/exception.h"
+
+using layer::foundation::Exception;
+using layer::foundation::PropertyList;
+using layer::foundation::propertyListFromBytes;
+using Kind = PropertyList::Kind;
+
+namespace {
+
+const char* const kEveryKind = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>Name</key><string>Gr&#252;n &amp; "blau"</string>
+  <key>Count</key><integer>-42</integer>
+  <key>Ratio</key><real>0.5</real>
+  <key>Yes</key><true/>
+  <key>No</key><false/>
+  <key>When</key><date>2001-01-02T00:00:00Z</date>
+  <key>Blob</key><data>AAEC/w==</data>
+  <key>Options</key><array><string>-Xmx1g</string><integer>7</integer></array>
+  <key>Defaults</key><dict><key>heap</key><string>-Xms64m</string></dict>
+</dict>
+</plist>)";
+
+std::string toBinary(const std::string& xml) {
+  plist_t root = nullptr;
+  plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(root, &bytes, &length);
+  std::string binary(bytes, length);
+  plist_to_bin_free(bytes);
+  plist_free(root);
+  return binary;
+}
+
+TEST(PropertyListTest, XmlAndBinaryGiveTheSameValuesOfEveryKind) {
+  std::string binary = toBinary(kEveryKind);
+  ASSERT_EQ(binary.substr(0, 8), "bplist00");
+  for (const std::string& bytes : {std::string(kEveryKind), binary}) {
+    SCOPED_TRACE(bytes.substr(0, 8));
+    PropertyList info = propertyListFromBytes(bytes, "Info.plist");
+    EXPECT_EQ(info.objectForKey("Name")->stringValue(), "Gr\u00fcn & \"blau\"");
+    EXPECT_EQ(info.objectForKey("Count")->integerValue(), -42);
+    EXPECT_EQ(info.objectForKey("Ratio")->realValue(), 0.5);
+    EXPECT_TRUE(info.objectForKey("Yes")->boolValue());
+    EXPECT_FALSE(info.objectForKey("No")->boolValue());
+    EXPECT_EQ(info.objectForKey("When")->kind(), Kind::date);
+    EXPECT_EQ(info.objectForKey("Blob")->dataValue(), (PropertyList::Data{0, 1, 2, 255}));
+    const PropertyList::Array& options = info.objectForKey("Options")->arrayValue();
+    ASSERT_EQ(options.size(), 2u);
+    EXPECT_EQ(options[0].stringValue(), "-Xmx1g");
+    EXPECT_EQ(options[1].origin(), "Info.plist: Options[1]");
+    EXPECT_EQ(info.objectForKey("Defaults")->objectForKey("heap")->stringValue(), "-Xms64m");
+    EXPECT_EQ(info.objectForKey("Defaults")->objectForKey("heap")->origin(), "Info.plist: Defaults/heap");
+    EXPECT_EQ(info.objectForKey("Missing"), nullptr);
+  }
+}
+
+TEST(PropertyListTest, DatesCountFromTheReferenceDate) {
+  PropertyList info = propertyListFromBytes(kEveryKind, "Info.plist");
+  EXPECT_DOUBLE_EQ(info.objectForKey("When")->dateValue().secondsSinceReferenceDate, 86400.0);
+}
+
+TEST(PropertyListTest, UsingAValueAsTheWrongKindRaisesWithItsOrigin) {
+  PropertyList info = propertyListFromBytes(kEveryKind, "Info.plist");
+  struct Case {
+    const char* what;
+    std::function<void()> use;
+    const char* reason;
+  } cases[] = {
+      {"string as array", [&] { info.objectForKey("Name")->arrayValue(); },
+       "Info.plist: Name is a string where an array is expected"},
+      {"number among strings", [&] { info.objectForKey("Options")->arrayValue()[1].stringValue(); },
+       "Info.plist: Options[1] is an integer where a string is expected"},
+      {"array as dictionary", [&] { info.objectForKey("Options")->objectForKey("x"); },
+       "Info.plist: Options is an array where a dictionary is expected"},
+      {"boolean as string", [&] { info.objectForKey("No")->stringValue(); },
+       "Info.plist: No is a boolean where a string is expected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.use();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.name(), layer::foundation::kInvalidArgumentException);
+      EXPECT_EQ(e.reason(), c.reason);
+    }
+  }
+}
+
+TEST(PropertyListTest, BytesThatAreNoPropertyListRaise) {
+  std::string truncated = toBinary(kEveryKind);
+  truncated.resize(truncated.size() / 2);
+  for (const std::string& bytes : {std::string(), std::string("hello"), std::string("<plist><dict><key>a</key>"),
+                                   std::string("bplist00"), truncated}) {
+    SCOPED_TRACE(bytes);
+    try {
+      propertyListFromBytes(bytes, "Info.plist");
+      ADD_FAILURE() << "parsed";
+    } catch (const Exception& e) {
+      EXPECT_THAT(e.reason(), ::testing::StartsWith("Info.plist is not a valid property list"));
+    }
+  }
+}
+
+TEST(PropertyListTest, NestingBeyondAnyRealDocumentIsRefused) {
+  std::string xml = "<plist>";
+  for (int i = 0; i < 300; ++i) xml += "<array>";
+  for (int i = 0; i < 300; ++i) xml += "</array>";
+  xml += "</plist>";
+  EXPECT_THROW(propertyListFromBytes(xml, "deep.plist"), Exception);
+}
+
+TEST(PropertyListTest, MissingFileRaisesNamingIt) {
+  try {
+    layer::foundation::readPropertyListFile("/nonexistent/Info.plist", "Info.plist");
+    ADD_FAILURE() << "read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.reason(), "Info.plist cannot be read (/nonexistent/Info.plist)");
+  }
+}
+
+}  // namespace
