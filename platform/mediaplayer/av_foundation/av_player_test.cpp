@@ -16,7 +16,7 @@
 // GLib allocates a block in its library constructor that it never frees;
 // full stacks let the suppression name exactly that one.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-  return "fast_unwind_on_malloc=0";
+  return "fast_unwind_on_malloc=0:malloc_context_size=8";
 }
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
   return "leak:_dl_init\n";

@@ -157,11 +157,15 @@ void PlaybinSession::handleMessage(GstMessage* message) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ASYNC_DONE:
       if (GST_MESSAGE_SRC(message) != GST_OBJECT(playbin_)) break;
-      // The first preroll makes the media ready; later ones end a seek.
-      pendingSeekNs_.store(kNoSeek, std::memory_order_release);
-      if (loadState() == LoadState::Loading) {
+      {
+        // The first preroll makes the media ready. A later one ends the last
+        // seek once that seek's call has returned: its flush cut short the
+        // prerolls of the seeks before it.
         LoadState expected = LoadState::Loading;
         loadState_.compare_exchange_strong(expected, LoadState::Ready, std::memory_order_acq_rel);
+        if (seeksIssued_.load(std::memory_order_acquire) == seekGeneration_.load(std::memory_order_acquire)) {
+          pendingSeekNs_.store(kNoSeek, std::memory_order_release);
+        }
       }
       break;
     case GST_MESSAGE_ERROR: {
@@ -174,6 +178,7 @@ void PlaybinSession::handleMessage(GstMessage* message) {
       break;
     }
     case GST_MESSAGE_EOS:
+      pendingSeekNs_.store(kNoSeek, std::memory_order_release);  // at the end, no seek is running
       if (pauseAtEnd_.load(std::memory_order_acquire)) {
         const uint64_t generation = seekGeneration_.load(std::memory_order_acquire);
         tasks_.post([this, generation] { pauseAtEndOfStream(generation); });
@@ -227,11 +232,18 @@ void PlaybinSession::seek(int64_t positionNs) {
   if (!gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
     pendingSeekNs_.store(kNoSeek, std::memory_order_release);
   }
+  seeksIssued_.store(seekGeneration_.load(std::memory_order_acquire), std::memory_order_release);
 }
 
 int64_t PlaybinSession::position() const {
-  const int64_t pending = pendingSeekNs_.load(std::memory_order_acquire);
-  if (pending != kNoSeek) return pending;
+  int64_t pending = pendingSeekNs_.load(std::memory_order_acquire);
+  if (pending != kNoSeek) {
+    // A flushing seek runs until the pipeline has prerolled again. Its end is
+    // not always announced (a play() during the preroll folds the preroll
+    // into the state change), so the pipeline's pending state decides too.
+    if (gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) return pending;
+    pendingSeekNs_.compare_exchange_strong(pending, kNoSeek, std::memory_order_acq_rel);
+  }
   gint64 position = 0;
   if (gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) && position >= 0) {
     lastPositionNs_.store(position, std::memory_order_relaxed);

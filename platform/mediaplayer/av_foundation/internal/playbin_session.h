@@ -81,9 +81,11 @@ class PlaybinSession {
   std::atomic<bool> playing_{false};
   std::atomic<bool> pauseAtEnd_{true};
   static constexpr int64_t kNoSeek = -1;
-  std::atomic<int64_t> pendingSeekNs_{kNoSeek};
+  mutable std::atomic<int64_t> pendingSeekNs_{kNoSeek};
   // Counts seeks, so that an end of stream overtaken by a seek is ignored.
   std::atomic<uint64_t> seekGeneration_{0};
+  // The generation of the last seek whose call has returned.
+  std::atomic<uint64_t> seeksIssued_{0};
   mutable std::atomic<int64_t> lastPositionNs_{0};
   mutable std::mutex errorMutex_;
   std::optional<NSError> error_;

@@ -129,6 +129,26 @@ class AVPlayerTest {
     }
 
     @ParameterizedTest
+    @ValueSource(booleans = {false, true})
+    void seeksInQuickSuccessionEndAtTheLast(boolean playing) throws Exception {
+        withPlayer("tone.m4a", player -> {
+            if (playing) AVPlayer.start(player);
+            for (long target = 100; target <= 1800; target += 100) {
+                AVPlayer.setTime(player, target);
+                assertEquals(target, AVPlayer.getTime(player));
+            }
+            long settled = System.nanoTime();
+            sleep(250);
+            long elapsed = playing ? (System.nanoTime() - settled) / 1_000_000 : 0;
+            long position = AVPlayer.getTime(player);
+            // Playing, it has moved on from the last target; paused, it stays there.
+            long least = playing ? 1800 + 80 : 1800 - 30;
+            assertTrue(position >= least && position <= 1800 + elapsed + 30, "after the seeks: " + position);
+            assertEquals(playing, AVPlayer.isPlaying(player));
+        });
+    }
+
+    @ParameterizedTest
     @ValueSource(strings = {"tone.mp3", "tone.wav"})
     void pausesAtTheEnd(String name) throws Exception {
         withPlayer(name, player -> {
