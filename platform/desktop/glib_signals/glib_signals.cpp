@@ -1,20 +1,69 @@
 #include "platform/desktop/glib_signals/glib_signals.h"
 
 #include <gio/gio.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <mutex>
+#include <thread>
 
 namespace layer::desktop {
+namespace {
+
+// A seccomp filter for the calling thread only: rt_sigaction on SIGPIPE with
+// a new action fails with EPERM; queries and everything else pass. Filters
+// cannot be removed, so it is installed on a thread that ends right after.
+bool refuseSigpipeChangesOnThisThread() {
+  constexpr unsigned kAllow = 11;
+  constexpr unsigned kDeny = 10;
+  struct sock_filter program[] = {
+      /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, kAllow - 2),
+      /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rt_sigaction, 0, kAllow - 4),
+      /* 4 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
+      /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SIGPIPE, 0, kAllow - 6),
+      // The new action's pointer, low then high half: null is a query.
+      /* 6 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+      /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, kDeny - 8),
+      /* 8 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1]) + 4),
+      /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, kAllow - 10, kDeny - 10),
+      /* 10 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      /* 11 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog filter = {static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+  // Needed to install a filter without privileges; it binds this thread only.
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+
+void initialiseSocketClass() {
+  if (refuseSigpipeChangesOnThisThread()) {
+    // GLib's signal(SIGPIPE, SIG_IGN) fails here; the handler never changes.
+    g_type_class_unref(g_type_class_ref(G_TYPE_SOCKET));
+    return;
+  }
+  // Without seccomp: put the handler back at once. The JVM's -Xcheck:jni
+  // watcher samples the handler now and then and may see the short gap.
+  struct sigaction saved {};
+  sigaction(SIGPIPE, nullptr, &saved);
+  g_type_class_unref(g_type_class_ref(G_TYPE_SOCKET));
+  sigaction(SIGPIPE, &saved, nullptr);
+}
+
+}  // namespace
 
 void initialiseGioKeepingSignalHandlers() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction saved {};
-    sigaction(SIGPIPE, nullptr, &saved);
-    g_type_class_unref(g_type_class_ref(G_TYPE_SOCKET));
-    sigaction(SIGPIPE, &saved, nullptr);
-  });
+  // A thread of its own, which ends when the class is initialised, so that
+  // the filter binds nobody else.
+  std::call_once(once, [] { std::thread(initialiseSocketClass).join(); });
 }
 
 }  // namespace layer::desktop

@@ -1,8 +1,11 @@
 // GIO changes the process's SIGPIPE action to "ignore" the first time its
 // socket class is initialised, which any D-Bus or launching call can trigger.
-// Inside a JVM that replaces the JVM's own handler. Calling this once, early
-// (JNI_OnLoad), runs that initialisation between saving the current SIGPIPE
-// action and putting it back, so later GIO calls leave signals alone.
+// Inside a JVM that replaces the JVM's own handler (and -Xcheck:jni reports
+// it). Calling this once, early (JNI_OnLoad), runs that initialisation on a
+// short-lived thread of its own whose seccomp filter makes GLib's change of
+// SIGPIPE fail, so the handler never changes, not even for a moment; later GIO
+// calls find the class initialised and leave signals alone. Where seccomp is
+// not available it saves the action and puts it back right after.
 //
 //   JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM*, void*) {
 //     layer::desktop::initialiseGioKeepingSignalHandlers();

@@ -115,11 +115,14 @@ std::optional<std::string> fileSystemPath(CFURLRef url) {
   return path;
 }
 
-std::string fileURLText(const std::string& path) {
+std::string percentEncode(std::string_view text, std::string_view alsoKeep) {
   static const char* hex = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
+    if (unreserved || (c != 0 && alsoKeep.find(static_cast<char>(c)) != std::string_view::npos)) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -129,5 +132,7 @@ std::string fileURLText(const std::string& path) {
   }
   return out;
 }
+
+std::string fileURLText(const std::string& path) { return "file://" + percentEncode(path, "/"); }
 
 }  // namespace layer::foundation

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/core_foundation/cf_string.h"
 
@@ -36,6 +37,9 @@ std::string urlText(CFURLRef url);
 std::optional<std::string> fileSystemPath(CFURLRef url);
 // Percent-decodes text; nothing when an escape is broken.
 std::optional<std::string> percentDecode(const std::string& text);
+// RFC 3986 percent-encoding of UTF-8 text: the unreserved characters and
+// those in `alsoKeep` stay, every other byte becomes %XX.
+std::string percentEncode(std::string_view text, std::string_view alsoKeep = {});
 // Percent-encodes a local path into a file URL ("file:///a%20b").
 std::string fileURLText(const std::string& path);
 

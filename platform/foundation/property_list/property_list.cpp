@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/foundation/exception/exception.h"
+#include "platform/foundation/property_list/binary_key_check.h"
 #include "platform/foundation/file_manager/file_manager.h"
 
 namespace layer::foundation {
@@ -94,9 +95,11 @@ PropertyList convert(plist_t node, const std::string& origin, const std::string&
   if (depth > kMaxDepth) raiseNotPropertyList(documentName, "nested too deeply");
   switch (plist_get_node_type(node)) {
     case PLIST_STRING: {
-      char* text = nullptr;
-      plist_get_string_val(node, &text);
-      return PropertyList(takeString(text), origin);
+      // Not plist_get_string_val: it asserts (aborts the process) when a
+      // binary document's string holds a NUL; libplist keeps the text up to it.
+      uint64_t length = 0;
+      const char* text = plist_get_string_ptr(node, &length);
+      return PropertyList(text ? std::string(text, length) : std::string(), origin);
     }
     case PLIST_BOOLEAN: {
       uint8_t value = 0;
@@ -167,6 +170,7 @@ PropertyList convert(plist_t node, const std::string& origin, const std::string&
 PropertyList propertyListFromBytes(std::string_view bytes, const std::string& documentName) {
   if (bytes.empty()) raiseNotPropertyList(documentName, "it is empty");
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) raiseNotPropertyList(documentName, "it is too large");
+  if (binaryPropertyListHasKeyWithNul(bytes)) raiseNotPropertyList(documentName, "a key holds a NUL character");
   plist_t root = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
   PlistHandle owner(root);

@@ -1,0 +1,148 @@
+#include "platform/desktop/spell_checker/spell_checker.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "common/unicode/utf.h"
+
+namespace layer::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixtureFolder() {
+  const char* source = std::getenv("LAYER_SOURCE_DIR");
+  return std::string(source != nullptr ? source : ".") + "/platform/desktop/spell_checker/testdata";
+}
+
+// The system's dictionaries (Debian's en_US and de_DE) and the fixture.
+SpellChecker& checker() {
+  static SpellChecker instance({fixtureFolder(), "/usr/share/hunspell"}, "en_US");
+  return instance;
+}
+
+NSRange check(std::u16string_view text, NSInteger start, std::optional<std::string> language = std::nullopt,
+              bool wrap = false) {
+  NSInteger words = -1;
+  return checker().checkSpelling(text, start, language, wrap, 0, &words);
+}
+
+constexpr NSUInteger kNotFound = static_cast<NSUInteger>(NSNotFound);
+
+TEST(SpellChecker, FindsTheFirstMisspeltWordFromTheStart) {
+  struct Case {
+    const char16_t* text;
+    NSInteger start;
+    NSUInteger location;  // kNotFound: none
+    NSUInteger length;
+  } cases[] = {
+      {u"The quick brown fox jumps over the lazy dog.", 0, kNotFound, 0},
+      {u"The qiuck brown fox", 0, 4, 5},
+      {u"The qiuck brown fxo", 5, 16, 3},    // the earlier one lies before the start
+      {u"The qiuck brown fox", 5, kNotFound, 0},
+      {u"The qiuck brown fox", 6, kNotFound, 0},  // a word across the start does not count
+      {u"Visit https://exmaple.org/wrod or mial@exmaple.org, 42 mp3", 0, kNotFound, 0},
+      {u"\U0001F3B5 qiuck", 0, 3, 5},          // a character outside the BMP counts two units
+      {u"don't can't won’t", 0, kNotFound, 0},
+      {u"", 0, kNotFound, 0},
+      {u"fine", 4, kNotFound, 0},
+      {u"fine", 5, kNotFound, 0},
+      {u"fine", -1, kNotFound, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(unicode::utf16ToUtf8(c.text) + " @" + std::to_string(c.start));
+    NSRange range = check(c.text, c.start, "en_US");
+    EXPECT_EQ(range.location, c.location);
+    EXPECT_EQ(range.length, c.length);
+  }
+}
+
+TEST(SpellChecker, WrapGoesBackToTheBeginning) {
+  EXPECT_EQ(check(u"The qiuck brown fox", 5, "en", true).location, 4u);
+  EXPECT_EQ(check(u"The quick brown fox", 5, "en", true).location, kNotFound);
+}
+
+TEST(SpellChecker, CountsTheWordsItLookedAt) {
+  NSInteger words = 0;
+  checker().checkSpelling(u"one two thrre four", 0, "en", false, 0, &words);
+  EXPECT_EQ(words, 3);
+}
+
+TEST(SpellChecker, ReportsAVeryLongTokenWithoutHandingItToHunspell) {
+  const std::u16string token(10000, u'a');
+  const std::u16string text = u"fine " + token + u" words";
+  NSRange range = check(text, 0, "en");
+  EXPECT_EQ(range.location, 5u);
+  EXPECT_EQ(range.length, 10000u);
+  EXPECT_TRUE(checker().guesses(range, text, "en", 0).empty());
+}
+
+TEST(SpellChecker, GuessesComeInHunspellsOrderAndKeepCharactersBeyondTheBmp) {
+  const std::u16string text = u"a recieve b";
+  std::vector<std::u16string> guesses = checker().guesses({2, 7}, text, "en_US", 0);
+  ASSERT_FALSE(guesses.empty());
+  EXPECT_EQ(guesses.front(), u"receive");
+
+  const std::u16string fixture = u"claf\U00010437";
+  EXPECT_EQ(check(fixture, 0, "qaa").location, 0u);
+  EXPECT_EQ(check(fixture, 0, "qaa").length, 6u);
+  EXPECT_EQ(checker().guesses({0, 6}, fixture, "qaa", 0), (std::vector<std::u16string>{u"clef\U00010437"}));
+  EXPECT_EQ(check(u"clef\U00010437", 0, "qaa").location, kNotFound);
+}
+
+TEST(SpellChecker, GuessesForARangeOutsideTheTextAreEmpty) {
+  EXPECT_TRUE(checker().guesses({3, 9}, u"abc", "en", 0).empty());
+  EXPECT_TRUE(checker().guesses({kNotFound, 0}, u"abc", "en", 0).empty());
+}
+
+TEST(SpellChecker, LanguagePerCallAndCurrentLanguage) {
+  SpellChecker local({"/usr/share/hunspell"}, "en_US");
+  const std::u16string german = u"Das Wetter ist heute schön";
+  EXPECT_NE(local.checkSpelling(german, 0, std::nullopt, false, 0, nullptr).location, kNotFound);
+  EXPECT_EQ(local.checkSpelling(german, 0, "de-AT", false, 0, nullptr).location, kNotFound);
+  EXPECT_EQ(local.language(), "en_US");  // a language for one call changes nothing
+
+  EXPECT_TRUE(local.setLanguage("de"));
+  EXPECT_EQ(local.language(), "de_DE");
+  EXPECT_EQ(local.checkSpelling(german, 0, std::nullopt, false, 0, nullptr).location, kNotFound);
+  // A language without a dictionary falls back to the current one.
+  EXPECT_EQ(local.checkSpelling(german, 0, "xx", false, 0, nullptr).location, kNotFound);
+
+  EXPECT_FALSE(local.setLanguage("xx"));
+  EXPECT_FALSE(local.setLanguage(std::nullopt));
+  EXPECT_EQ(local.language(), "de_DE");
+}
+
+TEST(SpellChecker, InitialLanguageFallsBackToEnglish) {
+  EXPECT_EQ(SpellChecker({"/usr/share/hunspell"}, "xx_YY").language(), "en_US");
+  EXPECT_EQ(SpellChecker({"/usr/share/hunspell"}, "de_DE.UTF-8").language(), "de_DE");
+  SpellChecker none({"/nonexistent"}, "en");
+  EXPECT_EQ(none.language(), "");
+  EXPECT_EQ(none.checkSpelling(u"qiuck", 0, std::nullopt, false, 0, nullptr).location, kNotFound);
+  EXPECT_TRUE(none.guesses({0, 5}, u"qiuck", std::nullopt, 0).empty());
+}
+
+TEST(SpellChecker, SpeaksALegacyEncodedDictionary) {
+  // "šokk" and "žürii" in ISO-8859-15, where š is 0xA8 and ž is 0xB8.
+  std::string pattern = (fs::temp_directory_path() / "legacy.XXXXXX").string();
+  const fs::path folder = mkdtemp(pattern.data());
+  std::ofstream(folder / "qab.aff", std::ios::binary) << "SET ISO8859-15\nTRY abcdefghijklmnopqrstuvwxyz\xA8\xB8\xFC\n";
+  std::ofstream(folder / "qab.dic", std::ios::binary) << "2\n\xA8okk\n\xB8\xFCrii\n";
+  SpellChecker legacy({folder.string()}, "qab");
+
+  EXPECT_EQ(legacy.checkSpelling(u"\u0161okk \u017e\u00fcrii", 0, std::nullopt, false, 0, nullptr).location,
+            kNotFound);
+  NSRange wrong = legacy.checkSpelling(u"\u017eurii", 0, std::nullopt, false, 0, nullptr);
+  EXPECT_EQ(wrong.location, 0u);
+  EXPECT_EQ(legacy.guesses(wrong, u"\u017eurii", std::nullopt, 0), (std::vector<std::u16string>{u"\u017e\u00fcrii"}));
+  // A letter the encoding cannot hold makes a word misspelt, never a different word.
+  EXPECT_EQ(legacy.checkSpelling(u"\u0161okk\u0101", 0, std::nullopt, false, 0, nullptr).location, 0u);
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace layer::desktop

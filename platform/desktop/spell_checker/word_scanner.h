@@ -1,0 +1,63 @@
+// Finds the words of a UTF-16 text that a spell checker should look at, with
+// ICU's word boundaries. Only runs of letters count: numbers, words holding
+// digits ("mp3"), punctuation, ideographs, and every word of a web address or
+// an e-mail address are passed over. Offsets are UTF-16 units of the text.
+//
+//   WordScanner scanner(text, "en_US");
+//   for (auto word = scanner.firstWordAtOrAfter(0); word; word = scanner.nextWord())
+//     check(text.substr(word->location, word->length));
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct UBreakIterator;
+
+namespace layer::desktop {
+
+struct WordRange {
+  size_t location;
+  size_t length;
+  bool operator==(const WordRange&) const = default;
+};
+
+class WordScanner {
+ public:
+  // The text must outlive the scanner. Throws layer::foundation::Exception
+  // when ICU has no word break rules (broken ICU data).
+  WordScanner(std::u16string_view text, const std::string& locale);
+  ~WordScanner();
+  WordScanner(const WordScanner&) = delete;
+  WordScanner& operator=(const WordScanner&) = delete;
+
+  // The first word that starts at or after `offset` (a word that starts
+  // before it and runs across it does not count).
+  std::optional<WordRange> firstWordAtOrAfter(size_t offset);
+  // The word after the one last returned.
+  std::optional<WordRange> nextWord();
+
+ private:
+  std::optional<WordRange> scanFromCurrent();
+  bool isInsideAddress(size_t begin, size_t end);
+  bool holdsDigit(size_t begin, size_t end) const;
+
+  struct BreakIteratorDeleter {
+    void operator()(UBreakIterator* iterator) const noexcept;
+  };
+
+  std::u16string_view text_;
+  std::unique_ptr<UBreakIterator, BreakIteratorDeleter> breaks_;
+  // The whitespace-delimited chunk last tested for being an address.
+  size_t chunkBegin_ = 0;
+  size_t chunkEnd_ = 0;
+  bool chunkIsAddress_ = false;
+};
+
+// True when a whitespace-free chunk of text is a web or e-mail address:
+// "https://x.org/a", "www.x.org", "mailto:a@b", "a.b@c.org" (surrounding
+// brackets, quotes and punctuation allowed).
+bool isAddress(std::u16string_view chunk);
+
+}  // namespace layer::desktop

@@ -1,0 +1,322 @@
+#include "platform/desktop/user_notifications/user_notification_center.h"
+
+#include <gio/gio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/unicode/utf.h"
+
+namespace layer::desktop {
+
+namespace {
+
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+// The action the server invokes when the user clicks the notification itself.
+constexpr const char* kDefaultAction = "default";
+constexpr const char* kDefaultActionLabel = "Open";
+
+std::string utf8(const UserNotification::Text& text) { return text ? unicode::utf16ToUtf8(*text) : std::string(); }
+
+struct NotifyCall {
+  UserNotificationCenter* center;
+  std::shared_ptr<UserNotification> notification;
+};
+
+}  // namespace
+
+void UserNotificationCenter::GlibDeleter::operator()(GMainContext* context) const noexcept {
+  g_main_context_unref(context);
+}
+void UserNotificationCenter::GlibDeleter::operator()(GMainLoop* loop) const noexcept { g_main_loop_unref(loop); }
+void UserNotificationCenter::GlibDeleter::operator()(GDBusConnection* connection) const noexcept {
+  g_object_unref(connection);
+}
+void UserNotificationCenter::GlibDeleter::operator()(GCancellable* cancellable) const noexcept {
+  g_object_unref(cancellable);
+}
+
+std::shared_ptr<UserNotification> UserNotification::create() { return std::make_shared<UserNotification>(); }
+
+UserNotificationCenter& UserNotificationCenter::defaultUserNotificationCenter() {
+  // Never destroyed: Java threads may deliver while the process exits.
+  static UserNotificationCenter* center = new UserNotificationCenter();
+  return *center;
+}
+
+UserNotificationCenter::UserNotificationCenter(std::optional<std::string> busAddress)
+    : busAddress_(std::move(busAddress)) {}
+
+UserNotificationCenter::~UserNotificationCenter() {
+  if (!thread_.joinable()) return;
+  post([this] {
+    g_cancellable_cancel(cancellable_.get());
+    g_main_loop_quit(loop_.get());
+  });
+  thread_.join();
+}
+
+std::optional<std::string> UserNotificationCenter::sessionBusAddress() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return std::string(address);
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return std::nullopt;
+  const std::string socket = std::string(runtime) + "/bus";
+  struct stat info {};
+  if (stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return std::nullopt;
+  gchar* escaped = g_dbus_address_escape_value(socket.c_str());
+  std::string result = std::string("unix:path=") + escaped;
+  g_free(escaped);
+  return result;
+}
+
+void UserNotificationCenter::ensureDispatchThread() {
+  std::call_once(threadStarted_, [this] {
+    context_.reset(g_main_context_new());
+    loop_.reset(g_main_loop_new(context_.get(), FALSE));
+    cancellable_.reset(g_cancellable_new());
+    thread_ = std::thread([this] {
+      // Signal subscriptions and call replies are dispatched in the context
+      // that is the thread default when they are made: this one.
+      g_main_context_push_thread_default(context_.get());
+      g_main_loop_run(loop_.get());
+      // The calls cancelled on the way out still complete in this context.
+      while (pendingCalls_ > 0) g_main_context_iteration(context_.get(), TRUE);
+      if (connection_) {
+        g_dbus_connection_signal_unsubscribe(connection_.get(), actionSubscription_);
+        g_dbus_connection_signal_unsubscribe(connection_.get(), closedSubscription_);
+        g_signal_handler_disconnect(connection_.get(), closedHandler_);
+        g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
+        connection_.reset();
+      }
+      while (g_main_context_iteration(context_.get(), FALSE)) {
+      }
+      g_main_context_pop_thread_default(context_.get());
+    });
+  });
+}
+
+void UserNotificationCenter::post(std::function<void()> work) {
+  ensureDispatchThread();
+  // A source of the centre's own context, not g_main_context_invoke: that
+  // runs the work on the calling thread whenever the context happens to be
+  // free (before the dispatch thread has taken it, for one).
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, context_.get());
+  g_source_unref(source);
+}
+
+bool UserNotificationCenter::connect() {
+  if (connection_ && !g_dbus_connection_is_closed(connection_.get())) return true;
+  if (connection_) {
+    g_dbus_connection_signal_unsubscribe(connection_.get(), actionSubscription_);
+    g_dbus_connection_signal_unsubscribe(connection_.get(), closedSubscription_);
+    g_signal_handler_disconnect(connection_.get(), closedHandler_);
+    connection_.reset();
+  }
+  const std::optional<std::string> address = busAddress_ ? busAddress_ : sessionBusAddress();
+  if (!address) return false;
+  GError* error = nullptr;
+  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+      address->c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, cancellable_.get(), &error);
+  if (connection == nullptr) {
+    g_clear_error(&error);
+    return false;
+  }
+  connection_.reset(connection);
+  g_dbus_connection_set_exit_on_close(connection, FALSE);
+
+  // Only the owner of the server's name can send these: the bus delivers by
+  // the match rule, which names the sender (and current GLib releases also
+  // check the sender against the name's owner themselves).
+  auto onSignal = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+                     GVariant* parameters, gpointer self) {
+    auto* center = static_cast<UserNotificationCenter*>(self);
+    guint32 identifier = 0;
+    if (g_str_equal(signal, "ActionInvoked") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+      g_variant_get(parameters, "(u&s)", &identifier, nullptr);
+      center->actionInvoked(identifier);
+    } else if (g_str_equal(signal, "NotificationClosed") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+      g_variant_get(parameters, "(uu)", &identifier, nullptr);
+      center->notificationClosed(identifier);
+    }
+  };
+  actionSubscription_ = g_dbus_connection_signal_subscribe(connection, kService, kInterface, "ActionInvoked", kPath,
+                                                           nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
+  closedSubscription_ = g_dbus_connection_signal_subscribe(connection, kService, kInterface, "NotificationClosed", kPath,
+                                                           nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
+  auto onClosed = +[](GDBusConnection*, gboolean, GError*, gpointer self) {
+    static_cast<UserNotificationCenter*>(self)->connectionClosed();
+  };
+  closedHandler_ = g_signal_connect(connection, "closed", G_CALLBACK(onClosed), this);
+  return true;
+}
+
+void UserNotificationCenter::deliverNotification(std::shared_ptr<UserNotification> notification) {
+  if (!notification) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (!awaitingIdentifier_.insert(notification.get()).second) return;  // already on its way
+    withdrawnWhileAwaiting_.erase(notification.get());
+  }
+  post([this, notification] {
+    waitingToSend_.push_back(notification);
+    sendWaiting();
+  });
+}
+
+void UserNotificationCenter::sendWaiting() {
+  while (notifyCallsInFlight_ < kMaxNotifyCallsInFlight && !waitingToSend_.empty()) {
+    std::shared_ptr<UserNotification> next = std::move(waitingToSend_.front());
+    waitingToSend_.pop_front();
+    sendNotify(next);
+  }
+}
+
+void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>& notification) {
+  if (!connect()) {
+    notifyReplied(notification, std::nullopt);
+    return;
+  }
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&actions, "s", kDefaultAction);
+  g_variant_builder_add(&actions, "s", kDefaultActionLabel);
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  if (notification->soundName()) {
+    g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(utf8(notification->soundName()).c_str()));
+  }
+  const char* application = g_get_prgname() != nullptr ? g_get_prgname() : program_invocation_short_name;
+  // A notification delivered again replaces the one the server shows.
+  GVariant* parameters = g_variant_new("(susssasa{sv}i)", application, notification->identifier(), "",
+                                       utf8(notification->title()).c_str(),
+                                       utf8(notification->informativeText()).c_str(), &actions, &hints, -1);
+  ++pendingCalls_;
+  ++notifyCallsInFlight_;
+  g_dbus_connection_call(
+      connection_.get(), kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<NotifyCall> call(static_cast<NotifyCall*>(data));
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        UserNotificationCenter* center = call->center;
+        --center->pendingCalls_;
+        --center->notifyCallsInFlight_;
+        std::optional<uint32_t> identifier;
+        if (reply != nullptr) {
+          guint32 value = 0;
+          g_variant_get(reply, "(u)", &value);
+          g_variant_unref(reply);
+          if (value != 0) identifier = value;
+        } else {
+          // No server on the bus, or it failed: the notification is not shown.
+          g_error_free(error);
+        }
+        center->notifyReplied(call->notification, identifier);
+        if (!g_cancellable_is_cancelled(center->cancellable_.get())) center->sendWaiting();
+      },
+      new NotifyCall{this, notification});
+}
+
+void UserNotificationCenter::notifyReplied(const std::shared_ptr<UserNotification>& notification,
+                                           std::optional<uint32_t> identifier) {
+  bool withdrawn = false;
+  {
+    std::lock_guard lock(mutex_);
+    awaitingIdentifier_.erase(notification.get());
+    withdrawn = withdrawnWhileAwaiting_.erase(notification.get()) > 0;
+    if (identifier && !withdrawn) {
+      notification->identifier_.store(*identifier);
+      delivered_.erase(std::remove(delivered_.begin(), delivered_.end(), notification), delivered_.end());
+      delivered_.push_back(notification);
+    }
+  }
+  if (!identifier) return;
+  if (withdrawn) {
+    sendClose(*identifier);
+  } else if (UserNotificationCenterDelegate* delegate = delegate_.load()) {
+    delegate->didDeliverNotification(*this, notification);
+  }
+}
+
+void UserNotificationCenter::removeDeliveredNotification(const std::shared_ptr<UserNotification>& notification) {
+  if (!notification) return;
+  uint32_t identifier = 0;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = std::find(delivered_.begin(), delivered_.end(), notification);
+    if (it != delivered_.end()) {
+      identifier = notification->identifier();
+      delivered_.erase(it);
+    } else if (awaitingIdentifier_.count(notification.get()) > 0) {
+      withdrawnWhileAwaiting_.insert(notification.get());
+    }
+  }
+  if (identifier != 0) post([this, identifier] { sendClose(identifier); });
+}
+
+void UserNotificationCenter::sendClose(uint32_t identifier) {
+  if (!connection_ || g_dbus_connection_is_closed(connection_.get())) return;
+  ++pendingCalls_;
+  g_dbus_connection_call(
+      connection_.get(), kService, kPath, kInterface, "CloseNotification", g_variant_new("(u)", identifier), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+      [](GObject* source, GAsyncResult* result, gpointer self) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (reply != nullptr) g_variant_unref(reply);
+        g_clear_error(&error);  // already gone: nothing to close
+        --static_cast<UserNotificationCenter*>(self)->pendingCalls_;
+      },
+      this);
+}
+
+std::vector<std::shared_ptr<UserNotification>> UserNotificationCenter::deliveredNotifications() const {
+  std::lock_guard lock(mutex_);
+  return delivered_;
+}
+
+void UserNotificationCenter::actionInvoked(uint32_t identifier) {
+  std::shared_ptr<UserNotification> notification;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(delivered_.begin(), delivered_.end(),
+                           [identifier](const auto& n) { return n->identifier() == identifier; });
+    if (it == delivered_.end()) return;  // not one of ours, or already gone
+    notification = *it;
+  }
+  if (UserNotificationCenterDelegate* delegate = delegate_.load()) {
+    delegate->didActivateNotification(*this, notification);
+  }
+}
+
+void UserNotificationCenter::notificationClosed(uint32_t identifier) {
+  std::lock_guard lock(mutex_);
+  delivered_.erase(std::remove_if(delivered_.begin(), delivered_.end(),
+                                  [identifier](const auto& n) { return n->identifier() == identifier; }),
+                   delivered_.end());
+}
+
+void UserNotificationCenter::connectionClosed() {
+  // The ids belonged to the server behind that connection; a new one may reuse them.
+  std::lock_guard lock(mutex_);
+  delivered_.clear();
+}
+
+}  // namespace layer::desktop
