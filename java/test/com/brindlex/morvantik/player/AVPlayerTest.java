@@ -284,6 +284,37 @@ class AVPlayerTest {
     }
 
     @Test
+    void streamOfUnknownLengthPlaysWithAnIndefiniteDuration() throws Exception {
+        byte[] mp3 = Files.readAllBytes(MEDIA.resolve("stream.mp3"));
+        try (ServerSocket server = new ServerSocket(0, 8, InetAddress.getLoopbackAddress())) {
+            Thread streamer = new Thread(() -> {
+                try (Socket client = server.accept()) {
+                    client.getInputStream().read(new byte[8192]);  // the request; its content does not matter
+                    var out = client.getOutputStream();
+                    out.write("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n".getBytes(StandardCharsets.US_ASCII));
+                    out.write(mp3);  // no length: the source cannot tell the duration
+                    out.flush();
+                    Thread.sleep(5000);
+                } catch (IOException | InterruptedException over) {
+                    // the player closed the connection
+                }
+            });
+            streamer.setDaemon(true);
+            streamer.start();
+            long player = AVPlayer.open("http://127.0.0.1:" + server.getLocalPort() + "/live.mp3");
+            try {
+                assertEquals(Long.MIN_VALUE, AVPlayer.getDuration(player));
+                AVPlayer.start(player);
+                sleep(500);
+                assertTrue(AVPlayer.getTime(player) > 200, "plays: " + AVPlayer.getTime(player));
+                assertEquals(Long.MIN_VALUE, AVPlayer.getDuration(player));
+            } finally {
+                AVPlayer.close(player);
+            }
+        }
+    }
+
+    @Test
     void zeroHandleDoesNothing() {
         AVPlayer.start(0);
         AVPlayer.stop(0);
