@@ -55,6 +55,9 @@ struct AudioFramePacketTranslation {
 };
 static_assert(sizeof(AudioFramePacketTranslation) == 24);
 
+// A null pointer or a value out of range where a call needs one.
+enum : OSStatus { kAudio_ParamError = -50 };
+
 typedef UInt32 AudioFormatID;
 typedef UInt32 AudioFormatFlags;
 

@@ -1,0 +1,238 @@
+// Decodes files to 16-bit PCM through the native services alone and prints
+// the median wall time of several runs, per file and path:
+//   services   audio file services (about 32 KiB of packets per read) feeding the converter
+//   converter  the converter alone, on packets demuxed into memory beforehand
+// usage: decode_bench RUNS FILE...
+// Output lines: "<path> <file> <median wall seconds> <frames> <median CPU seconds>".
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "platform/audiotoolbox/audio_converter.h"
+#include "platform/audiotoolbox/audio_file.h"
+#include "platform/foundation/core_foundation/cf_string.h"
+#include "platform/foundation/core_foundation/cf_url.h"
+
+namespace {
+
+constexpr UInt32 kReadBytes = 32768;
+constexpr UInt32 kOutputBytes = 32768;
+
+AudioStreamBasicDescription s16Target(const AudioStreamBasicDescription& source) {
+  AudioStreamBasicDescription t{};
+  t.mSampleRate = 0;  // the source's rate
+  t.mFormatID = kAudioFormatLinearPCM;
+  t.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
+  t.mChannelsPerFrame = source.mChannelsPerFrame;
+  t.mBitsPerChannel = 16;
+  t.mBytesPerFrame = t.mBytesPerPacket = 2 * source.mChannelsPerFrame;
+  t.mFramesPerPacket = 1;
+  return t;
+}
+
+// Pulls everything from a converter into one reused buffer; returns frames.
+long drain(AudioConverterRef converter, AudioConverterComplexInputDataProc proc, void* user,
+           const AudioStreamBasicDescription& target) {
+  static std::vector<uint8_t> out(kOutputBytes);
+  long frames = 0;
+  for (;;) {
+    AudioBufferList list{1, {{target.mChannelsPerFrame, kOutputBytes, out.data()}}};
+    UInt32 n = kOutputBytes / target.mBytesPerFrame;
+    if (AudioConverterFillComplexBuffer(converter, proc, user, &n, &list, nullptr) != noErr || n == 0) return frames;
+    frames += n;
+  }
+}
+
+struct FileFeed {
+  AudioFileID file = nullptr;
+  SInt64 next = 0;
+  std::vector<uint8_t> bytes;
+  std::vector<AudioStreamPacketDescription> descriptions;
+};
+
+OSStatus fileProc(AudioConverterRef, UInt32* ioPackets, AudioBufferList* ioData,
+                  AudioStreamPacketDescription** outDescriptions, void* user) {
+  auto& feed = *static_cast<FileFeed*>(user);
+  UInt32 bytes = kReadBytes;
+  UInt32 packets = static_cast<UInt32>(feed.descriptions.size());
+  const OSStatus status = AudioFileReadPacketData(feed.file, false, &bytes, feed.descriptions.data(), feed.next,
+                                                  &packets, feed.bytes.data());
+  if (status != noErr) return status;
+  feed.next += packets;
+  *ioPackets = packets;
+  ioData->mBuffers[0].mData = feed.bytes.data();
+  ioData->mBuffers[0].mDataByteSize = bytes;
+  if (outDescriptions != nullptr) *outDescriptions = feed.descriptions.data();
+  return noErr;
+}
+
+long decodeThroughServices(const std::string& path) {
+  const std::string url = "file://" + std::filesystem::absolute(path).string();
+  std::vector<UniChar> units(url.begin(), url.end());
+  CFStringRef text = CFStringCreateWithCharacters(kCFAllocatorDefault, units.data(), static_cast<CFIndex>(units.size()));
+  CFURLRef ref = CFURLCreateWithString(kCFAllocatorDefault, text, nullptr);
+  CFRelease(text);
+  FileFeed feed;
+  const OSStatus opened = AudioFileOpenURL(ref, kAudioFileReadPermission, 0, &feed.file);
+  CFRelease(ref);
+  if (opened != noErr) return -1;
+  AudioStreamBasicDescription source{};
+  UInt32 size = sizeof source;
+  AudioFileGetProperty(feed.file, kAudioFilePropertyDataFormat, &size, &source);
+  UInt32 maxPacket = 0;
+  size = sizeof maxPacket;
+  AudioFileGetProperty(feed.file, kAudioFilePropertyPacketSizeUpperBound, &size, &maxPacket);
+  feed.bytes.resize(std::max(kReadBytes, maxPacket));
+  feed.descriptions.resize(std::max<UInt32>(1, kReadBytes / std::max<UInt32>(1, std::min<UInt32>(maxPacket, 16))));
+  const AudioStreamBasicDescription target = s16Target(source);
+  AudioConverterRef converter = nullptr;
+  long frames = -1;
+  if (AudioConverterNew(&source, &target, &converter) == noErr) {
+    UInt32 cookieSize = 0;
+    if (AudioFileGetPropertyInfo(feed.file, kAudioFilePropertyMagicCookieData, &cookieSize, nullptr) == noErr &&
+        cookieSize > 0) {
+      std::vector<uint8_t> cookie(cookieSize);
+      AudioFileGetProperty(feed.file, kAudioFilePropertyMagicCookieData, &cookieSize, cookie.data());
+      AudioConverterSetProperty(converter, kAudioConverterDecompressionMagicCookie, cookieSize, cookie.data());
+    }
+    frames = drain(converter, fileProc, &feed, target);
+    AudioConverterDispose(converter);
+  }
+  AudioFileClose(feed.file);
+  return frames;
+}
+
+struct Demuxed {
+  AVCodecID codec = AV_CODEC_ID_NONE;
+  AudioStreamBasicDescription format{};
+  std::vector<uint8_t> extradata;
+  std::vector<std::vector<uint8_t>> packets;
+};
+
+// The platform's cookie forms are what the containers give; for the decoders
+// in memory the codec configuration that libavformat reads serves as well.
+bool demux(const std::string& path, Demuxed& out) {
+  AVFormatContext* context = nullptr;
+  if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0) return false;
+  avformat_find_stream_info(context, nullptr);
+  const int index = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  const AVCodecParameters& p = *context->streams[index]->codecpar;
+  out.codec = p.codec_id;
+  out.format.mSampleRate = p.sample_rate;
+  out.format.mChannelsPerFrame = static_cast<UInt32>(p.ch_layout.nb_channels);
+  switch (p.codec_id) {
+    case AV_CODEC_ID_MP3: out.format.mFormatID = kAudioFormatMPEGLayer3; break;
+    case AV_CODEC_ID_AAC: out.format.mFormatID = kAudioFormatMPEG4AAC; break;
+    case AV_CODEC_ID_FLAC: out.format.mFormatID = kAudioFormatFLAC; break;
+    case AV_CODEC_ID_ALAC: out.format.mFormatID = kAudioFormatAppleLossless; break;
+    default: avformat_close_input(&context); return false;
+  }
+  if (p.codec_id == AV_CODEC_ID_ALAC && p.extradata_size >= 36) {
+    out.extradata.assign(p.extradata + 12, p.extradata + 36);
+  } else if (p.codec_id == AV_CODEC_ID_FLAC && p.extradata_size >= 34) {
+    out.extradata.assign(p.extradata, p.extradata + 34);
+  } else if (p.extradata_size > 0) {
+    out.extradata.assign(p.extradata, p.extradata + p.extradata_size);
+  }
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(context, packet) >= 0) {
+    if (packet->stream_index == index) out.packets.emplace_back(packet->data, packet->data + packet->size);
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&context);
+  return true;
+}
+
+struct MemoryFeed {
+  const Demuxed* stream = nullptr;
+  size_t next = 0;
+  std::vector<uint8_t> batch;
+  std::vector<AudioStreamPacketDescription> descriptions;
+};
+
+OSStatus memoryProc(AudioConverterRef, UInt32* ioPackets, AudioBufferList* ioData,
+                    AudioStreamPacketDescription** outDescriptions, void* user) {
+  auto& feed = *static_cast<MemoryFeed*>(user);
+  feed.batch.clear();
+  feed.descriptions.clear();
+  while (feed.next < feed.stream->packets.size() && feed.batch.size() < kReadBytes) {
+    const auto& p = feed.stream->packets[feed.next++];
+    feed.descriptions.push_back({static_cast<SInt64>(feed.batch.size()), 0, static_cast<UInt32>(p.size())});
+    feed.batch.insert(feed.batch.end(), p.begin(), p.end());
+  }
+  *ioPackets = static_cast<UInt32>(feed.descriptions.size());
+  ioData->mBuffers[0].mData = feed.batch.data();
+  ioData->mBuffers[0].mDataByteSize = static_cast<UInt32>(feed.batch.size());
+  if (outDescriptions != nullptr) *outDescriptions = feed.descriptions.data();
+  return noErr;
+}
+
+long decodeFromMemory(const Demuxed& stream) {
+  const AudioStreamBasicDescription target = s16Target(stream.format);
+  AudioConverterRef converter = nullptr;
+  if (AudioConverterNew(&stream.format, &target, &converter) != noErr) return -1;
+  if (!stream.extradata.empty()) {
+    AudioConverterSetProperty(converter, kAudioConverterDecompressionMagicCookie,
+                              static_cast<UInt32>(stream.extradata.size()), stream.extradata.data());
+  }
+  MemoryFeed feed;
+  feed.stream = &stream;
+  const long frames = drain(converter, memoryProc, &feed, target);
+  AudioConverterDispose(converter);
+  return frames;
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+template <typename Run>
+void measure(const char* path, const std::string& file, int runs, Run run) {
+  std::vector<double> seconds, cpu;
+  long frames = 0;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds();
+    frames = run();
+    cpu.push_back(cpuSeconds() - cpuStart);
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::printf("%s %s %.4f %ld %.4f\n", path, file.c_str(), median(seconds), frames, median(cpu));
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s RUNS FILE...\n", argv[0]);
+    return 2;
+  }
+  const int runs = std::max(1, std::atoi(argv[1]));
+  for (int i = 2; i < argc; ++i) {
+    const std::string file = argv[i];
+    measure("services", file, runs, [&] { return decodeThroughServices(file); });
+    Demuxed stream;
+    if (demux(file, stream)) measure("converter", file, runs, [&] { return decodeFromMemory(stream); });
+  }
+  return 0;
+}

@@ -1,0 +1,79 @@
+package com.brindlex.examples.analyser;
+
+import com.brindlex.morvantik.math.NativeFFT;
+
+/**
+ * Short-time spectra of a mono signal through the native real FFT: Hann
+ * windowed frames of {@link #SIZE} samples every {@link #HOP} samples. Keeps
+ * every frame's magnitudes (for the spectrogram) and their running sum (for
+ * the average spectrum).
+ */
+final class Spectrum implements AutoCloseable {
+    static final int SIZE = 4096;
+    static final int HOP = 2048;
+
+    private final long setup;
+    private final float[] window = new float[SIZE];
+    private final float[] frame = new float[SIZE];
+    private final double[] sum = new double[SIZE / 2];
+    private final java.util.List<float[]> columns = new java.util.ArrayList<>();
+    private final float[] pending = new float[SIZE];
+    private int pendingCount;
+
+    Spectrum() {
+        setup = NativeFFT.init(SIZE);
+        for (int i = 0; i < SIZE; i++) {
+            window[i] = (float) (0.5 - 0.5 * Math.cos(2 * Math.PI * i / SIZE));
+        }
+    }
+
+    /** Adds mono samples (any scale); completes as many frames as they allow. */
+    void add(float[] mono, int count) {
+        for (int i = 0; i < count; i++) {
+            pending[pendingCount++] = mono[i];
+            if (pendingCount == SIZE) {
+                transformPending();
+                System.arraycopy(pending, HOP, pending, 0, SIZE - HOP);
+                pendingCount = SIZE - HOP;
+            }
+        }
+    }
+
+    private void transformPending() {
+        for (int i = 0; i < SIZE; i++) {
+            frame[i] = pending[i] * window[i];
+        }
+        float[][] spectrum = NativeFFT.realFFT(setup, true, SIZE, frame, null);
+        float[] magnitudes = new float[SIZE / 2];
+        for (int k = 0; k < SIZE / 2; k++) {
+            float re = spectrum[0][k];
+            float im = spectrum[1][k];
+            magnitudes[k] = (float) Math.sqrt(re * re + im * im);
+            sum[k] += magnitudes[k];
+        }
+        columns.add(magnitudes);
+    }
+
+    int frameCount() {
+        return columns.size();
+    }
+
+    java.util.List<float[]> columns() {
+        return columns;
+    }
+
+    /** The mean magnitude per bin over all frames. */
+    double[] average() {
+        double[] mean = new double[SIZE / 2];
+        int n = Math.max(1, columns.size());
+        for (int k = 0; k < mean.length; k++) {
+            mean[k] = sum[k] / n;
+        }
+        return mean;
+    }
+
+    @Override
+    public void close() {
+        NativeFFT.destroy(setup);
+    }
+}

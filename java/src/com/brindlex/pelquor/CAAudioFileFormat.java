@@ -1,0 +1,106 @@
+package com.brindlex.pelquor;
+
+import java.util.HashMap;
+import java.util.Map;
+import javax.sound.sampled.AudioFileFormat;
+import javax.sound.sampled.AudioSystem;
+
+/**
+ * What the native probe found in an audio file or in the first bytes of a
+ * stream. Unknown values are -1 (duration, bit rate) or -1.0 (frame rate); a
+ * frame rate may also be infinite or NaN when the format does not say how many
+ * frames its packets hold.
+ */
+public class CAAudioFileFormat extends AudioFileFormat {
+    private final String url;
+    private final long durationMillis;
+    private final int bitRate;
+    private final boolean variableBitRate;
+
+    /** Made by the native probe, with the values in this order. */
+    public CAAudioFileFormat(String url, int dataFormat, float sampleRate, int sampleSizeInBits, int channels,
+            int frameSize, float frameRate, boolean bigEndian, long durationMillis, int bitRate,
+            boolean variableBitRate) {
+        super(typeOf(url, dataFormat),
+                new CAAudioFormat(dataFormat, sampleRate, sampleSizeInBits, channels, frameSize, frameRate, bigEndian),
+                AudioSystem.NOT_SPECIFIED, properties(durationMillis, bitRate, variableBitRate));
+        this.url = url;
+        this.durationMillis = durationMillis;
+        this.bitRate = bitRate;
+        this.variableBitRate = variableBitRate;
+    }
+
+    /** The URL that was probed; null for a probe of bytes. */
+    public String getURL() {
+        return url;
+    }
+
+    @Override
+    public CAAudioFormat getFormat() {
+        return (CAAudioFormat) super.getFormat();
+    }
+
+    /** The four-character data format code ('lpcm', 'aac ', ...). */
+    public int getDataFormat() {
+        return ((CAAudioFormat.CAEncoding) getFormat().getEncoding()).getDataFormat();
+    }
+
+    public long getDurationMillis() {
+        return durationMillis;
+    }
+
+    /** Bits per second for formats with constant packets; -1 otherwise. */
+    public int getBitRate() {
+        return bitRate;
+    }
+
+    public boolean isVariableBitRate() {
+        return variableBitRate;
+    }
+
+    private static Map<String, Object> properties(long durationMillis, int bitRate, boolean variableBitRate) {
+        Map<String, Object> properties = new HashMap<>();
+        if (durationMillis >= 0) {
+            properties.put("duration", durationMillis * 1000L);
+        }
+        if (bitRate >= 0) {
+            properties.put("bitrate", bitRate);
+        }
+        properties.put("vbr", variableBitRate);
+        return properties;
+    }
+
+    /** The file type by the URL's extension, or by the data format when there is none. */
+    private static AudioFileFormat.Type typeOf(String url, int dataFormat) {
+        String extension = "";
+        if (url != null) {
+            String path = url;
+            int end = path.length();
+            for (char c : new char[] {'?', '#'}) {
+                int i = path.indexOf(c);
+                if (i >= 0 && i < end) {
+                    end = i;
+                }
+            }
+            path = path.substring(0, end);
+            int dot = path.lastIndexOf('.');
+            if (dot > path.lastIndexOf('/')) {
+                extension = path.substring(dot + 1).toLowerCase(java.util.Locale.ROOT);
+            }
+        }
+        switch (extension) {
+            case "wav":
+                return AudioFileFormat.Type.WAVE;
+            case "aif":
+            case "aiff":
+                return AudioFileFormat.Type.AIFF;
+            case "aifc":
+                return AudioFileFormat.Type.AIFC;
+            case "au":
+                return AudioFileFormat.Type.AU;
+            default:
+                String name = extension.isEmpty() ? CAAudioFormat.fourCharCodeText(dataFormat).trim() : extension;
+                return new AudioFileFormat.Type(name.toUpperCase(java.util.Locale.ROOT), extension);
+        }
+    }
+}

@@ -1,0 +1,115 @@
+// CAAudioFileReader.intGetAudioFormat: the format of an audio file named by a
+// URL, or of the first bytes of a stream. Nothing native outlives a call.
+#include <jni.h>
+
+#include <memory>
+
+#include "com_brindlex_pelquor_CAAudioFileReader.h"
+#include "common/jni/scoped_array_elements.h"
+#include "common/jni/scoped_local_ref.h"
+#include "common/jni/throw.h"
+#include "pelquor/errors/errors.h"
+#include "pelquor/peer/platform_handles.h"
+#include "pelquor/probe/audio_format_object.h"
+#include "pelquor/probe/derived_values.h"
+#include "platform/audiotoolbox/audio_file.h"
+#include "platform/audiotoolbox/audio_file_stream.h"
+
+namespace {
+
+using pelquor::ScopedAudioFile;
+using pelquor::ScopedAudioFileStream;
+using pelquor::ScopedURL;
+
+// The probe reads properties after the parse: parsed packets are dropped.
+void CAAudioFileReader_PropertyListenerProc(void*, AudioFileStreamID, AudioFileStreamPropertyID,
+                                            AudioFileStreamPropertyFlags*) {}
+void CAAudioFileReader_PacketsProc(void*, UInt32, UInt32, const void*, AudioStreamPacketDescription*) {}
+
+// The result object with the format's own fields and the derived ones given.
+jobject resultObject(JNIEnv* env, jstring url, const AudioStreamBasicDescription& format, float frameRate,
+                     jlong durationMillis, jint bitRate, bool variableBitRate) {
+  const bool bigEndian = pelquor::deriveValues(format, 0).bigEndian;
+  return create_CoreAudioAudioFormat_object(
+      env, url, static_cast<int>(format.mFormatID), static_cast<float>(format.mSampleRate),
+      static_cast<int>(format.mBitsPerChannel), static_cast<int>(format.mChannelsPerFrame),
+      static_cast<int>(format.mBytesPerFrame), frameRate, bigEndian ? 1 : 0, durationMillis, bitRate,
+      variableBitRate ? 1 : 0);
+}
+
+}  // namespace
+
+JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat__Ljava_lang_String_2(
+    JNIEnv* env, jclass, jstring urlString) {
+  CFURLRef urlRef = nullptr;
+  ca_create_url_ref(env, urlString, urlRef);
+  if (urlRef == nullptr) {
+    throwUnsupportedAudioFileExceptionIfError(env, -1, "Malformed URL. Failed to create CFURL.");
+    return nullptr;
+  }
+  AudioFileID fileID = nullptr;
+  OSStatus status;
+  {
+    ScopedURL url(urlRef);
+    status = AudioFileOpenURL(url.get(), kAudioFileReadPermission, 0, &fileID);
+  }
+  if (status == kAudioFileFileNotFoundError) {
+    pelquor::throwFileNotFoundForURL(env, status, urlString);
+    return nullptr;
+  }
+  throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to open audio file");
+  if (status != noErr) return nullptr;
+  ScopedAudioFile file(fileID);
+
+  AudioStreamBasicDescription format{};
+  UInt32 size = sizeof format;
+  status = AudioFileGetProperty(file.get(), kAudioFilePropertyDataFormat, &size, &format);
+  throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to obtain data format");
+  if (status != noErr) return nullptr;
+
+  UInt64 packetCount = 0;
+  size = sizeof packetCount;
+  status = AudioFileGetProperty(file.get(), kAudioFilePropertyAudioDataPacketCount, &size, &packetCount);
+  throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to obtain audio data packet count");
+  if (status != noErr) return nullptr;
+
+  const pelquor::DerivedValues v = pelquor::deriveValues(format, packetCount);
+  return resultObject(env, urlString, format, v.frameRate, v.durationMillis, v.bitRate, v.variableBitRate);
+}
+
+JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat___3BII(
+    JNIEnv* env, jclass, jbyteArray bytes, jint count, jint fileTypeHint) {
+  if (!pelquor::countFitsArray(env, bytes, count, "probe")) return nullptr;
+  layer::jni::ScopedArrayElements<jbyteArray> elements(env, bytes, JNI_ABORT);
+  if (!elements) return nullptr;  // OutOfMemoryError pending
+
+  AudioFileStreamID streamID = nullptr;
+  OSStatus status = AudioFileStreamOpen(nullptr, CAAudioFileReader_PropertyListenerProc, CAAudioFileReader_PacketsProc,
+                                        static_cast<AudioFileTypeID>(fileTypeHint), &streamID);
+  throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to open audio stream");
+  if (status != noErr) return nullptr;
+  ScopedAudioFileStream stream(streamID);
+
+  status = AudioFileStreamParseBytes(stream.get(), static_cast<UInt32>(count), elements.data(), 2);
+  throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to parse bytes");
+  if (status != noErr) return nullptr;
+
+  AudioStreamBasicDescription format{};
+  UInt32 size = sizeof format;
+  status = AudioFileStreamGetProperty(stream.get(), kAudioFileStreamProperty_DataFormat, &size, &format);
+  throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to get data format from stream");
+  if (status != noErr) return nullptr;
+
+  // Most partial streams do not tell their packet count: duration and rate are then unknown.
+  UInt64 packetCount = 0;
+  size = sizeof packetCount;
+  status = AudioFileStreamGetProperty(stream.get(), kAudioFileStreamProperty_AudioDataPacketCount, &size, &packetCount);
+  jlong durationMillis = -1;
+  float frameRate = -1.0f;
+  if (status == noErr && format.mFramesPerPacket != 0) {
+    const pelquor::DerivedValues v = pelquor::deriveValues(format, packetCount);
+    durationMillis = v.durationMillis;
+    frameRate = v.frameRate;
+  }
+  return resultObject(env, nullptr, format, frameRate, durationMillis, -1, false);
+}

@@ -1,0 +1,243 @@
+#include "platform/audiotoolbox/converter/converter_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+namespace audiotoolbox::converter::testing {
+namespace {
+
+void appendBe32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// An MPEG-4 ES descriptor around an AudioSpecificConfig, as MP4 and CAF carry
+// the AAC cookie.
+std::vector<uint8_t> esDescriptor(const uint8_t* config, size_t size) {
+  std::vector<uint8_t> specific = {0x05, static_cast<uint8_t>(size)};
+  specific.insert(specific.end(), config, config + size);
+  std::vector<uint8_t> decoderConfig = {0x04, static_cast<uint8_t>(13 + specific.size()), 0x40, 0x15, 0, 0, 0,
+                                        0,    0,    0,    0,    0,    0,    0,    0};
+  decoderConfig.insert(decoderConfig.end(), specific.begin(), specific.end());
+  std::vector<uint8_t> es = {0x03, static_cast<uint8_t>(3 + decoderConfig.size() + 3), 0, 1, 0};
+  es.insert(es.end(), decoderConfig.begin(), decoderConfig.end());
+  es.insert(es.end(), {0x06, 0x01, 0x02});  // SLConfigDescriptor
+  return es;
+}
+
+AudioStreamBasicDescription pcmSource(const AVCodecParameters& p) {
+  AudioStreamBasicDescription f{};
+  f.mFormatID = kAudioFormatLinearPCM;
+  f.mSampleRate = p.sample_rate;
+  f.mChannelsPerFrame = static_cast<UInt32>(p.ch_layout.nb_channels);
+  f.mFramesPerPacket = 1;
+  const AVCodecID id = p.codec_id;
+  UInt32 bits = static_cast<UInt32>(av_get_bits_per_sample(id));
+  f.mBitsPerChannel = bits;
+  f.mBytesPerFrame = f.mBytesPerPacket = bits / 8 * f.mChannelsPerFrame;
+  const char* name = avcodec_get_name(id);
+  const bool isFloat = std::strstr(name, "pcm_f") == name;
+  const bool isUnsigned = std::strstr(name, "pcm_u") == name;
+  const bool big = std::strstr(name, "be") != nullptr;
+  f.mFormatFlags = kAudioFormatFlagIsPacked | (isFloat ? UInt32{kAudioFormatFlagIsFloat} : 0u) |
+                   (!isFloat && !isUnsigned ? UInt32{kAudioFormatFlagIsSignedInteger} : 0u) |
+                   (big && bits > 8 ? UInt32{kAudioFormatFlagIsBigEndian} : 0u);
+  return f;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() {
+  char pattern[] = "/tmp/converter-test-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  if (made == nullptr) std::abort();
+  dir_ = made;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+void run(const std::string& command) {
+  const std::string quiet = command + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(quiet.c_str()), 0) << command;
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Demuxed demux(const std::string& path) {
+  Demuxed out;
+  AVFormatContext* context = nullptr;
+  if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0) {
+    ADD_FAILURE() << "cannot open " << path;
+    return out;
+  }
+  avformat_find_stream_info(context, nullptr);
+  const int index = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  const AVCodecParameters& p = *context->streams[index]->codecpar;
+  AudioStreamBasicDescription& f = out.format;
+  f.mSampleRate = p.sample_rate;
+  f.mChannelsPerFrame = static_cast<UInt32>(p.ch_layout.nb_channels);
+  switch (p.codec_id) {
+    case AV_CODEC_ID_MP3: f.mFormatID = kAudioFormatMPEGLayer3; f.mFramesPerPacket = 1152; break;
+    case AV_CODEC_ID_MP2: f.mFormatID = kAudioFormatMPEGLayer2; f.mFramesPerPacket = 1152; break;
+    case AV_CODEC_ID_MP1: f.mFormatID = kAudioFormatMPEGLayer1; f.mFramesPerPacket = 384; break;
+    case AV_CODEC_ID_AAC:
+      f.mFormatID = kAudioFormatMPEG4AAC;
+      f.mFramesPerPacket = 1024;
+      if (p.extradata_size > 0) out.cookie = esDescriptor(p.extradata, static_cast<size_t>(p.extradata_size));
+      break;
+    case AV_CODEC_ID_ALAC:
+      f.mFormatID = kAudioFormatAppleLossless;
+      f.mFramesPerPacket = 4096;
+      // The platform's ALAC cookie is the bare specific config that follows the atom header.
+      if (p.extradata_size >= 36) out.cookie.assign(p.extradata + 12, p.extradata + 36);
+      break;
+    case AV_CODEC_ID_FLAC:
+      f.mFormatID = kAudioFormatFLAC;
+      // The STREAMINFO metadata block, header included.
+      if (p.extradata_size >= 34) {
+        appendBe32(out.cookie, 0x80000000u | 34u);
+        out.cookie.insert(out.cookie.end(), p.extradata, p.extradata + 34);
+      }
+      break;
+    case AV_CODEC_ID_PCM_MULAW:
+    case AV_CODEC_ID_PCM_ALAW:
+      f.mFormatID = p.codec_id == AV_CODEC_ID_PCM_MULAW ? kAudioFormatULaw : kAudioFormatALaw;
+      f.mFramesPerPacket = 1;
+      f.mBitsPerChannel = 8;
+      f.mBytesPerFrame = f.mBytesPerPacket = f.mChannelsPerFrame;
+      break;
+    default: f = pcmSource(p); break;
+  }
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(context, packet) >= 0) {
+    if (packet->stream_index == index) out.packets.emplace_back(packet->data, packet->data + packet->size);
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&context);
+  return out;
+}
+
+std::vector<int16_t> referenceDecode(const std::string& path) {
+  std::vector<int16_t> out;
+  AVFormatContext* context = nullptr;
+  if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0) return out;
+  avformat_find_stream_info(context, nullptr);
+  const int index = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  const AVCodecParameters* p = context->streams[index]->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(p->codec_id);
+  AVCodecContext* decoder = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(decoder, p);
+  decoder->thread_count = 1;
+  avcodec_open2(decoder, codec, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  SwrContext* swr = nullptr;
+  auto drain = [&] {
+    while (avcodec_receive_frame(decoder, frame) == 0) {
+      if (swr == nullptr) {
+        swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate, &frame->ch_layout,
+                            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+        swr_init(swr);
+      }
+      const size_t at = out.size();
+      out.resize(at + static_cast<size_t>(frame->nb_samples) * frame->ch_layout.nb_channels);
+      auto* dst = reinterpret_cast<uint8_t*>(out.data() + at);
+      swr_convert(swr, &dst, frame->nb_samples, const_cast<const uint8_t**>(frame->extended_data),
+                  frame->nb_samples);
+      av_frame_unref(frame);
+    }
+  };
+  while (av_read_frame(context, packet) >= 0) {
+    if (packet->stream_index == index) {
+      // The demuxer's gapless trimming travels as side data and discard flags; neither is applied.
+      av_packet_free_side_data(packet);
+      packet->flags &= ~AV_PKT_FLAG_DISCARD;
+      avcodec_send_packet(decoder, packet);
+      drain();
+    }
+    av_packet_unref(packet);
+  }
+  avcodec_send_packet(decoder, nullptr);
+  drain();
+  swr_free(&swr);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&decoder);
+  avformat_close_input(&context);
+  return out;
+}
+
+OSStatus PacketFeeder::proc(AudioConverterRef, UInt32* ioPackets, AudioBufferList* ioData,
+                            AudioStreamPacketDescription** outDescriptions, void* userData) {
+  auto& self = *static_cast<PacketFeeder*>(userData);
+  ++self.calls;
+  *ioPackets = 0;
+  if (self.failWith != noErr) return std::exchange(self.failWith, noErr);
+  self.batch_.clear();
+  self.descriptions_.clear();
+  while (self.next_ < self.stream_.packets.size() && self.descriptions_.size() < self.packetsPerBatch_) {
+    const auto& packet = self.stream_.packets[self.next_++];
+    self.descriptions_.push_back({static_cast<SInt64>(self.batch_.size()), 0, static_cast<UInt32>(packet.size())});
+    self.batch_.insert(self.batch_.end(), packet.begin(), packet.end());
+  }
+  if (self.descriptions_.empty()) return noErr;
+  ioData->mNumberBuffers = 1;
+  ioData->mBuffers[0].mData = self.batch_.data();
+  ioData->mBuffers[0].mDataByteSize = static_cast<UInt32>(self.batch_.size());
+  if (self.stream_.format.mBytesPerPacket > 0) {
+    *ioPackets = static_cast<UInt32>(self.batch_.size() / self.stream_.format.mBytesPerPacket);
+  } else {
+    *ioPackets = static_cast<UInt32>(self.descriptions_.size());
+    if (outDescriptions != nullptr) *outDescriptions = self.descriptions_.data();
+  }
+  return noErr;
+}
+
+std::vector<uint8_t> convertAll(AudioConverterRef converter, PacketFeeder& feeder,
+                                const AudioStreamBasicDescription& target, UInt32 framesPerFill) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> buffer(static_cast<size_t>(framesPerFill) * target.mBytesPerFrame);
+  for (;;) {
+    AudioBufferList list{1, {{target.mChannelsPerFrame, static_cast<UInt32>(buffer.size()), buffer.data()}}};
+    UInt32 frames = framesPerFill;
+    const OSStatus status = AudioConverterFillComplexBuffer(converter, PacketFeeder::proc, &feeder, &frames, &list,
+                                                            nullptr);
+    EXPECT_EQ(status, noErr);
+    if (status != noErr || frames == 0) break;
+    EXPECT_EQ(list.mBuffers[0].mDataByteSize, frames * target.mBytesPerFrame);
+    out.insert(out.end(), buffer.begin(), buffer.begin() + frames * target.mBytesPerFrame);
+  }
+  return out;
+}
+
+AudioStreamBasicDescription pcmTarget(double rate, UInt32 channels, UInt32 bits, bool bigEndian) {
+  AudioStreamBasicDescription f{};
+  f.mSampleRate = rate;
+  f.mFormatID = kAudioFormatLinearPCM;
+  f.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked | (bigEndian ? UInt32{kAudioFormatFlagIsBigEndian} : 0u);
+  f.mChannelsPerFrame = channels;
+  f.mBitsPerChannel = bits;
+  f.mBytesPerFrame = f.mBytesPerPacket = bits / 8 * channels;
+  f.mFramesPerPacket = 1;
+  return f;
+}
+
+}  // namespace audiotoolbox::converter::testing

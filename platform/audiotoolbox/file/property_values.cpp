@@ -1,0 +1,163 @@
+#include "platform/audiotoolbox/file/property_values.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace layer::audio {
+
+namespace {
+
+uint32_t upperBound(const PropertyValues& v) {
+  // The codec's limit where it has one; a file knows its largest packet too.
+  // A bound a header declares (a hostile one can be huge, and make a reader
+  // that sizes its reads by it read nothing) serves only without either.
+  uint32_t bound = std::max(v.maximumPacketSize, v.info->packetSizeUpperBound);
+  if (bound == 0) bound = v.info->declaredPacketSizeBound;
+  if (bound == 0 && v.info->hasFormat) bound = v.info->format.mBytesPerPacket;
+  return bound;
+}
+
+OSStatus translate(const PropertyValues& v, UInt32 property, AudioFramePacketTranslation& t) {
+  const AudioStreamBasicDescription& f = v.info->format;
+  if (property == kAudioFilePropertyFrameToPacket) {
+    if (t.mFrame < 0) return kAudioFileInvalidPacketOffsetError;
+    if (f.mFramesPerPacket != 0) {
+      t.mPacket = t.mFrame / f.mFramesPerPacket;
+      t.mFrameOffsetInPacket = static_cast<UInt32>(t.mFrame % f.mFramesPerPacket);
+      return noErr;
+    }
+    if (v.table == nullptr || !v.table->variableFrames()) return kAudioFileStreamError_ValueUnknown;
+    uint64_t packet = 0;
+    uint32_t inPacket = 0;
+    v.table->frameToPacket(static_cast<uint64_t>(t.mFrame), packet, inPacket);
+    t.mPacket = static_cast<SInt64>(packet);
+    t.mFrameOffsetInPacket = inPacket;
+    return noErr;
+  }
+  if (t.mPacket < 0) return kAudioFileInvalidPacketOffsetError;
+  if (f.mFramesPerPacket != 0) {
+    if (t.mPacket > std::numeric_limits<SInt64>::max() / f.mFramesPerPacket) return kAudioFileInvalidPacketOffsetError;
+    t.mFrame = t.mPacket * f.mFramesPerPacket;
+    t.mFrameOffsetInPacket = 0;
+    return noErr;
+  }
+  if (v.table == nullptr || !v.table->variableFrames()) return kAudioFileStreamError_ValueUnknown;
+  t.mFrame = static_cast<SInt64>(v.table->packetToFrame(static_cast<uint64_t>(t.mPacket)));
+  t.mFrameOffsetInPacket = 0;
+  return noErr;
+}
+
+template <typename T>
+OSStatus put(const T& value, UInt32& ioSize, void* out) {
+  if (ioSize < sizeof(T)) return kAudioFileBadPropertySizeError;
+  std::memcpy(out, &value, sizeof(T));
+  ioSize = sizeof(T);
+  return noErr;
+}
+
+}  // namespace
+
+OSStatus propertySize(const PropertyValues& v, UInt32 property, UInt32& size) {
+  const StreamInfo& info = *v.info;
+  switch (property) {
+    case kAudioFilePropertyFileFormat:
+      if (info.fileType == 0) return kAudioFileStreamError_ValueUnknown;
+      size = sizeof(UInt32);
+      return noErr;
+    case kAudioFilePropertyDataFormat:
+      if (!info.hasFormat) return kAudioFileStreamError_ValueUnknown;
+      size = sizeof(AudioStreamBasicDescription);
+      return noErr;
+    case kAudioFilePropertyMagicCookieData:
+      if (info.magicCookie.empty()) return kAudioFileUnsupportedPropertyError;
+      size = static_cast<UInt32>(info.magicCookie.size());
+      return noErr;
+    case kAudioFilePropertyAudioDataPacketCount:
+      if (!v.packetCount) return kAudioFileStreamError_ValueUnknown;
+      size = sizeof(UInt64);
+      return noErr;
+    case kAudioFilePropertyAudioDataByteCount:
+      if (!v.audioDataByteCount) return kAudioFileStreamError_ValueUnknown;
+      size = sizeof(UInt64);
+      return noErr;
+    case kAudioFilePropertyMaximumPacketSize:
+    case kAudioFilePropertyPacketSizeUpperBound:
+      if (upperBound(v) == 0) return kAudioFileStreamError_ValueUnknown;
+      size = sizeof(UInt32);
+      return noErr;
+    case kAudioFilePropertyDataOffset:
+      if (!info.dataOffset) return kAudioFileStreamError_ValueUnknown;
+      size = sizeof(SInt64);
+      return noErr;
+    case kAudioFilePropertyFrameToPacket:
+    case kAudioFilePropertyPacketToFrame:
+      if (!info.hasFormat) return kAudioFileStreamError_ValueUnknown;
+      size = sizeof(AudioFramePacketTranslation);
+      return noErr;
+    case kAudioFileStreamProperty_ReadyToProducePackets:
+      if (!v.stream) return kAudioFileUnsupportedPropertyError;
+      size = sizeof(UInt32);
+      return noErr;
+    case kAudioFilePropertyIsOptimized:
+      if (v.stream) return kAudioFileUnsupportedPropertyError;
+      size = sizeof(UInt32);
+      return noErr;
+    case kAudioFilePropertyEstimatedDuration:
+      if (v.stream || !info.hasFormat) return kAudioFileUnsupportedPropertyError;
+      size = sizeof(Float64);
+      return noErr;
+    default:
+      return kAudioFileUnsupportedPropertyError;
+  }
+}
+
+OSStatus propertyValue(const PropertyValues& v, UInt32 property, UInt32& ioSize, void* out) {
+  UInt32 size = 0;
+  if (OSStatus s = propertySize(v, property, size)) return s;
+  const StreamInfo& info = *v.info;
+  switch (property) {
+    case kAudioFilePropertyFileFormat:
+      return put<UInt32>(info.fileType, ioSize, out);
+    case kAudioFilePropertyDataFormat:
+      return put(info.format, ioSize, out);
+    case kAudioFilePropertyMagicCookieData:
+      if (ioSize < size) return kAudioFileBadPropertySizeError;
+      std::memcpy(out, info.magicCookie.data(), size);
+      ioSize = size;
+      return noErr;
+    case kAudioFilePropertyAudioDataPacketCount:
+      return put<UInt64>(*v.packetCount, ioSize, out);
+    case kAudioFilePropertyAudioDataByteCount:
+      return put<UInt64>(*v.audioDataByteCount, ioSize, out);
+    case kAudioFilePropertyMaximumPacketSize:
+      return put<UInt32>(v.maximumPacketSize != 0 ? v.maximumPacketSize : upperBound(v), ioSize, out);
+    case kAudioFilePropertyPacketSizeUpperBound:
+      return put<UInt32>(upperBound(v), ioSize, out);
+    case kAudioFilePropertyDataOffset:
+      return put<SInt64>(static_cast<SInt64>(*info.dataOffset), ioSize, out);
+    case kAudioFilePropertyFrameToPacket:
+    case kAudioFilePropertyPacketToFrame: {
+      if (ioSize < sizeof(AudioFramePacketTranslation)) return kAudioFileBadPropertySizeError;
+      AudioFramePacketTranslation t;
+      std::memcpy(&t, out, sizeof t);
+      if (OSStatus s = translate(v, property, t)) return s;
+      return put(t, ioSize, out);
+    }
+    case kAudioFileStreamProperty_ReadyToProducePackets:
+      return put<UInt32>(info.readyToProducePackets ? 1 : 0, ioSize, out);
+    case kAudioFilePropertyIsOptimized:
+      return put<UInt32>(1, ioSize, out);
+    case kAudioFilePropertyEstimatedDuration: {
+      const AudioStreamBasicDescription& f = info.format;
+      double frames = v.table && v.table->variableFrames()
+                          ? static_cast<double>(v.table->totalFrames())
+                          : static_cast<double>(v.packetCount.value_or(0)) * f.mFramesPerPacket;
+      return put<Float64>(f.mSampleRate > 0 ? frames / f.mSampleRate : 0.0, ioSize, out);
+    }
+    default:
+      return kAudioFileUnsupportedPropertyError;
+  }
+}
+
+}  // namespace layer::audio

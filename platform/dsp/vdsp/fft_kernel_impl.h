@@ -1,0 +1,411 @@
+// The transform written once over a small vector interface, compiled once per
+// instruction set: each translation unit that includes this file defines its
+// own vector operations and gets its own copy of every function (all of it is
+// in an unnamed namespace, so code built for AVX2 never stands in for code
+// built for the baseline at link time). Only intrinsics and plain arithmetic
+// are used here for the same reason: no inline function of a shared header.
+//
+// A vector interface `Ops` provides:
+//   V, W (floats per vector), load/store (unaligned), add, sub, mul,
+//   mulAdd(a, b, c) = a*b + c, mulSub(a, b, c) = a*b - c, neg, reverse (lanes
+//   in reverse order), transposeSquare (W vectors as a W x W matrix), Narrow
+//   (load, store and transposeSquare on four lanes, for short bit reversals),
+//   and kHasLastTwo with radix4LastTwo (the stages over 16 and 4 points in one
+//   pass, which every vector kernel needs: their quarters are shorter than a
+//   vector).
+#pragma once
+
+#include <cstddef>
+
+#include "platform/dsp/vdsp/fft_tables.h"
+
+namespace layer::dsp::internal {
+namespace {
+
+struct ScalarOps {
+  using V = float;
+  static constexpr size_t W = 1;
+  static V load(const float* p) { return *p; }
+  static void store(float* p, V v) { *p = v; }
+  static V add(V a, V b) { return a + b; }
+  static V sub(V a, V b) { return a - b; }
+  static V mul(V a, V b) { return a * b; }
+  static V mulAdd(V a, V b, V c) { return a * b + c; }
+  static V mulSub(V a, V b, V c) { return a * b - c; }
+  static V neg(V a) { return -a; }
+  static V reverse(V a) { return a; }
+  static void transposeSquare(V*) {}
+  using Narrow = ScalarOps;
+  static constexpr bool kHasLastTwo = false;
+  static void radix4LastTwo(float*, float*, size_t, size_t, const float*) {}
+};
+
+// Four complex vectors: the inputs or the outputs of one radix-4 butterfly.
+template <class Ops>
+struct Quad {
+  typename Ops::V r[4], i[4];
+};
+
+// The forward radix-4 butterfly on a[0..3] = x[j], x[j+q], x[j+2q], x[j+3q].
+// The results come in memory order of the decimation-in-frequency stage: the
+// sums for frequencies 0, 2, 1, 3 (mod 4), so that the whole transform ends in
+// plain bit-reversed order.
+template <class Ops>
+inline Quad<Ops> butterfly4(const Quad<Ops>& a) {
+  using O = Ops;
+  const auto t0r = O::add(a.r[0], a.r[2]), t0i = O::add(a.i[0], a.i[2]);
+  const auto t1r = O::sub(a.r[0], a.r[2]), t1i = O::sub(a.i[0], a.i[2]);
+  const auto t2r = O::add(a.r[1], a.r[3]), t2i = O::add(a.i[1], a.i[3]);
+  const auto t3r = O::sub(a.r[1], a.r[3]), t3i = O::sub(a.i[1], a.i[3]);
+  Quad<Ops> y;
+  y.r[0] = O::add(t0r, t2r), y.i[0] = O::add(t0i, t2i);
+  y.r[1] = O::sub(t0r, t2r), y.i[1] = O::sub(t0i, t2i);
+  y.r[2] = O::add(t1r, t3i), y.i[2] = O::sub(t1i, t3r);  // t1 - i t3
+  y.r[3] = O::sub(t1r, t3i), y.i[3] = O::add(t1i, t3r);  // t1 + i t3
+  return y;
+}
+
+// (yr + i yi) * (wr + i wi), in place.
+template <class Ops>
+inline void multiplyBy(typename Ops::V& yr, typename Ops::V& yi, typename Ops::V wr, typename Ops::V wi) {
+  const auto r = Ops::mulSub(yr, wr, Ops::mul(yi, wi));
+  yi = Ops::mulAdd(yr, wi, Ops::mul(yi, wr));
+  yr = r;
+}
+
+// Stages that stay within blocks of 2^kBlockLog2 points run block by block, so
+// that every stage of a block finds its data in the cache.
+inline constexpr unsigned kBlockLog2 = 12;
+// Below this many complex points the vector kernels hand over to the scalar one
+// (the small-quarter stages need whole groups of 32 points).
+inline constexpr size_t kMinVectorPoints = 32;
+
+template <class Ops>
+struct Fft {
+  using O = Ops;
+  using V = typename Ops::V;
+  static constexpr size_t W = Ops::W;
+
+  // One radix-4 decimation-in-frequency stage over the blocks of L = 2^l points
+  // in [begin, end).
+  static void radix4Stage(float* re, float* im, size_t begin, size_t end, unsigned l, const FftTables& tables) {
+    const size_t points = size_t{1} << l, q = points / 4;
+    const float* tw = tables.stage[l];
+    if (q < W) {
+      // Not reached by the vector kernels (radix4Stages ends with radix4LastTwo);
+      // kept correct for any caller.
+      Fft<ScalarOps>::radix4Stage(re, im, begin, end, l, tables);
+      return;
+    }
+    const size_t s = stageStride(l);
+    const float *w1r = tw, *w1i = tw + s, *w2r = tw + 2 * s, *w2i = tw + 3 * s, *w3r = tw + 4 * s, *w3i = tw + 5 * s;
+    for (size_t b = begin; b < end; b += points) {
+      float* r = re + b;
+      float* i = im + b;
+      for (size_t j = 0; j < q; j += W) {
+        Quad<Ops> a;
+        #pragma GCC unroll 8
+        for (int p = 0; p < 4; ++p) a.r[p] = O::load(r + j + p * q), a.i[p] = O::load(i + j + p * q);
+        Quad<Ops> y = butterfly4<Ops>(a);
+        multiplyBy<Ops>(y.r[1], y.i[1], O::load(w2r + j), O::load(w2i + j));
+        multiplyBy<Ops>(y.r[2], y.i[2], O::load(w1r + j), O::load(w1i + j));
+        multiplyBy<Ops>(y.r[3], y.i[3], O::load(w3r + j), O::load(w3i + j));
+        #pragma GCC unroll 8
+        for (int p = 0; p < 4; ++p) O::store(r + j + p * q, y.r[p]), O::store(i + j + p * q, y.i[p]);
+      }
+    }
+  }
+
+  // Two radix-4 stages in one pass: the stage over blocks of L = 2^l points and
+  // the stage over their quarters. The 16 points j + v L/16 + u L/4 (u, v < 4)
+  // only meet one another in these two stages, so they go through both in
+  // registers. Needs L/16 >= W.
+  static void radix16Stage(float* re, float* im, size_t begin, size_t end, unsigned l, const FftTables& tables) {
+    const size_t points = size_t{1} << l, q = points / 4, q4 = q / 4;
+    const float* tw = tables.stage[l];
+    const float* inner = tables.stage[l - 2];
+    const size_t s = stageStride(l), si = stageStride(l - 2);
+    for (size_t b = begin; b < end; b += points) {
+      float* r = re + b;
+      float* i = im + b;
+      for (size_t j = 0; j < q4; j += W) {
+        Quad<Ops> mid[4];
+        #pragma GCC unroll 8
+        for (size_t v = 0; v < 4; ++v) {
+          const size_t at = j + v * q4;
+          Quad<Ops> a;
+          #pragma GCC unroll 8
+          for (size_t u = 0; u < 4; ++u) a.r[u] = O::load(r + at + u * q), a.i[u] = O::load(i + at + u * q);
+          mid[v] = butterfly4<Ops>(a);
+          multiplyBy<Ops>(mid[v].r[1], mid[v].i[1], O::load(tw + 2 * s + at), O::load(tw + 3 * s + at));
+          multiplyBy<Ops>(mid[v].r[2], mid[v].i[2], O::load(tw + at), O::load(tw + s + at));
+          multiplyBy<Ops>(mid[v].r[3], mid[v].i[3], O::load(tw + 4 * s + at), O::load(tw + 5 * s + at));
+        }
+        const V w1r = O::load(inner + j), w1i = O::load(inner + si + j), w2r = O::load(inner + 2 * si + j);
+        const V w2i = O::load(inner + 3 * si + j), w3r = O::load(inner + 4 * si + j), w3i = O::load(inner + 5 * si + j);
+        #pragma GCC unroll 8
+        for (size_t c = 0; c < 4; ++c) {
+          Quad<Ops> a;
+          #pragma GCC unroll 8
+          for (size_t v = 0; v < 4; ++v) a.r[v] = mid[v].r[c], a.i[v] = mid[v].i[c];
+          Quad<Ops> y = butterfly4<Ops>(a);
+          multiplyBy<Ops>(y.r[1], y.i[1], w2r, w2i);
+          multiplyBy<Ops>(y.r[2], y.i[2], w1r, w1i);
+          multiplyBy<Ops>(y.r[3], y.i[3], w3r, w3i);
+          #pragma GCC unroll 8
+          for (size_t d = 0; d < 4; ++d) {
+            O::store(r + c * q + d * q4 + j, y.r[d]);
+            O::store(i + c * q + d * q4 + j, y.i[d]);
+          }
+        }
+      }
+    }
+  }
+
+  // The radix-4 stages over blocks of 2^l, 2^(l-2), ..., 4 points in [begin, end).
+  static void radix4Stages(float* re, float* im, size_t begin, size_t end, unsigned l, const FftTables& tables) {
+    while (l >= 2) {
+      if (l == 4 && O::kHasLastTwo) {
+        O::radix4LastTwo(re, im, begin, end, tables.stage[4]);
+        l = 0;
+      } else if (l >= 4 && (size_t{1} << (l - 4)) >= W && !(O::kHasLastTwo && l == 6)) {
+        // (With radix4LastTwo, 6 = 2 + 4 passes better as radix-4 then the last two.)
+        radix16Stage(re, im, begin, end, l, tables);
+        l -= 4;
+      } else {
+        radix4Stage(re, im, begin, end, l, tables);
+        l -= 2;
+      }
+    }
+  }
+
+  // The radix-2 stage over all m = 2^l points, used first when l is odd. Its
+  // twiddles w^j, j < m/2, are the first radix-4 table of the same length for
+  // j < m/4 and -i times it above.
+  static void radix2Stage(float* re, float* im, unsigned l, const FftTables& tables) {
+    const size_t half = (size_t{1} << l) / 2, quarter = half / 2;
+    if (quarter == 0) {  // two points
+      const float r = re[0], i = im[0];
+      re[0] = r + re[1], im[0] = i + im[1];
+      re[1] = r - re[1], im[1] = i - im[1];
+      return;
+    }
+    const float* w1r = tables.stage[l];
+    const float* w1i = w1r + stageStride(l);
+    for (size_t j = 0; j < half; j += W) {
+      const V ar = O::load(re + j), ai = O::load(im + j), br = O::load(re + j + half), bi = O::load(im + j + half);
+      O::store(re + j, O::add(ar, br));
+      O::store(im + j, O::add(ai, bi));
+      V dr = O::sub(ar, br), di = O::sub(ai, bi);
+      if (j < quarter) {
+        multiplyBy<Ops>(dr, di, O::load(w1r + j), O::load(w1i + j));
+      } else {
+        multiplyBy<Ops>(dr, di, O::load(w1i + j - quarter), O::neg(O::load(w1r + j - quarter)));
+      }
+      O::store(re + j + half, dr);
+      O::store(im + j + half, di);
+    }
+  }
+
+  // The radix-2 stage over all m = 2^l points and the radix-4 stage over both
+  // halves in one pass: the eight points j + v m/8 + u m/2 (u < 2, v < 4) meet
+  // only one another in these two stages. Needs m/8 >= W.
+  static void radix8Stage(float* re, float* im, unsigned l, const FftTables& tables) {
+    const size_t points = size_t{1} << l, half = points / 2, quarter = points / 4, eighth = points / 8;
+    const float* w1r = tables.stage[l];
+    const float* w1i = w1r + stageStride(l);
+    const float* inner = tables.stage[l - 1];
+    const size_t si = stageStride(l - 1);
+    for (size_t j = 0; j < eighth; j += W) {
+      Quad<Ops> halves[2];
+      #pragma GCC unroll 8
+      for (size_t v = 0; v < 4; ++v) {
+        const size_t at = j + v * eighth;
+        const V ar = O::load(re + at), ai = O::load(im + at), br = O::load(re + at + half), bi = O::load(im + at + half);
+        halves[0].r[v] = O::add(ar, br), halves[0].i[v] = O::add(ai, bi);
+        V dr = O::sub(ar, br), di = O::sub(ai, bi);
+        if (v < 2) {
+          multiplyBy<Ops>(dr, di, O::load(w1r + at), O::load(w1i + at));
+        } else {
+          multiplyBy<Ops>(dr, di, O::load(w1i + at - quarter), O::neg(O::load(w1r + at - quarter)));
+        }
+        halves[1].r[v] = dr, halves[1].i[v] = di;
+      }
+      const V v1r = O::load(inner + j), v1i = O::load(inner + si + j), v2r = O::load(inner + 2 * si + j);
+      const V v2i = O::load(inner + 3 * si + j), v3r = O::load(inner + 4 * si + j), v3i = O::load(inner + 5 * si + j);
+      #pragma GCC unroll 8
+      for (size_t u = 0; u < 2; ++u) {
+        Quad<Ops> y = butterfly4<Ops>(halves[u]);
+        multiplyBy<Ops>(y.r[1], y.i[1], v2r, v2i);
+        multiplyBy<Ops>(y.r[2], y.i[2], v1r, v1i);
+        multiplyBy<Ops>(y.r[3], y.i[3], v3r, v3i);
+        #pragma GCC unroll 8
+        for (size_t d = 0; d < 4; ++d) {
+          O::store(re + u * half + d * eighth + j, y.r[d]);
+          O::store(im + u * half + d * eighth + j, y.i[d]);
+        }
+      }
+    }
+  }
+
+  static size_t reverseBits(size_t x, unsigned bits) {
+    size_t r = 0;
+    for (unsigned b = 0; b < bits; ++b) r = (r << 1) | ((x >> b) & 1);
+    return r;
+  }
+
+  static void bitReverseOneByOne(float* re, float* im, unsigned log2m) {
+    const size_t m = size_t{1} << log2m;
+    for (size_t i = 0, j = 0; i < m; ++i) {
+      if (i < j) {
+        const float r = re[i], x = im[i];
+        re[i] = re[j], im[i] = im[j];
+        re[j] = r, im[j] = x;
+      }
+      size_t bit = m >> 1;
+      while (j & bit) j ^= bit, bit >>= 1;
+      j |= bit;
+    }
+  }
+
+  // Bit reversal by T::W x T::W tiles. An index is (high, mid, low) with W values
+  // each for high and low; it goes to (rev low, rev mid, rev high). So the tile
+  // of rows high at column block mid, read with its rows in bit-reversed order
+  // and transposed, is the tile that belongs at column block rev mid, its rows
+  // again in bit-reversed order. Needs m >= W^2.
+  template <class T>
+  static void bitReverseByTiles(float* re, float* im, unsigned log2m) {
+    constexpr size_t TW = T::W;
+    constexpr unsigned tileBits = TW >= 8 ? 3 : 2;
+    const unsigned midBits = log2m - 2 * tileBits;
+    const size_t rowStride = size_t{1} << (log2m - tileBits);
+    size_t rowOffset[TW];
+    for (size_t p = 0; p < TW; ++p) rowOffset[p] = reverseBits(p, tileBits) * rowStride;
+    // One array after the other: the rows of a tile are a power of two apart and
+    // share cache sets, which the rows of the other array would then evict.
+    float* const arrays[2] = {re, im};
+    for (float* a : arrays) {
+      for (size_t mid = 0; mid < (size_t{1} << midBits); ++mid) {
+        const size_t rmid = reverseBits(mid, midBits);
+        if (rmid < mid) continue;
+        typename T::V x[TW], y[TW];
+#pragma GCC unroll 8
+        for (size_t p = 0; p < TW; ++p) x[p] = T::load(a + rowOffset[p] + mid * TW);
+        T::transposeSquare(x);
+        if (rmid == mid) {
+#pragma GCC unroll 8
+          for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + mid * TW, x[p]);
+          continue;
+        }
+#pragma GCC unroll 8
+        for (size_t p = 0; p < TW; ++p) y[p] = T::load(a + rowOffset[p] + rmid * TW);
+        T::transposeSquare(y);
+#pragma GCC unroll 8
+        for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + rmid * TW, x[p]);
+#pragma GCC unroll 8
+        for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + mid * TW, y[p]);
+      }
+    }
+  }
+
+  static void bitReverse(float* re, float* im, unsigned log2m) {
+    if (W >= 8 && log2m >= 6) return bitReverseByTiles<Ops>(re, im, log2m);
+    if (W >= 4 && log2m >= 4) return bitReverseByTiles<typename Ops::Narrow>(re, im, log2m);
+    bitReverseOneByOne(re, im, log2m);
+  }
+
+  // Forward complex FFT of m = 2^log2m points in natural order, in place.
+  static void complexForward(float* re, float* im, unsigned log2m, const FftTables& tables) {
+    const size_t m = size_t{1} << log2m;
+    unsigned l = log2m;
+    if ((l & 1) && l >= 3 && (size_t{1} << (l - 3)) >= W) {
+      radix8Stage(re, im, l, tables);
+      l -= 3;
+    } else if (l & 1) {
+      radix2Stage(re, im, l--, tables);
+    }
+    while (l > kBlockLog2) {
+      if (l - 2 > kBlockLog2) {
+        radix16Stage(re, im, 0, m, l, tables);
+        l -= 4;
+      } else {
+        radix4Stage(re, im, 0, m, l, tables);
+        l -= 2;
+      }
+    }
+    if (l >= 2) {
+      size_t range = size_t{1} << l;
+      if (range < 64) range = m < 64 ? m : 64;
+      for (size_t b = 0; b < m; b += range) radix4Stages(re, im, b, b + range, l, tables);
+    }
+    bitReverse(re, im, log2m);
+  }
+
+  // For the pairs k, m-k with k in [k, k+WO): forward, from Z = FFT(z) to twice
+  // the real spectrum; inverse, from the packed spectrum to the input of the
+  // inverse complex FFT. With A = Z[k], B = conj Z[m-k], S = A + B, D = A - B and
+  // T = -i w^k D (forward) or +i conj(w^k) D (inverse):
+  // out[k] = S + T, out[m-k] = conj(S - T).
+  template <class VO, bool kInverse>
+  static void foldPairs(float* re, float* im, size_t k, size_t m, const float* cosines, const float* sines) {
+    const size_t mk = m - k - VO::W + 1;
+    const auto ar = VO::load(re + k), ai = VO::load(im + k);
+    const auto br = VO::reverse(VO::load(re + mk)), bi = VO::neg(VO::reverse(VO::load(im + mk)));
+    const auto sr = VO::add(ar, br), si = VO::add(ai, bi);
+    const auto dr = VO::sub(ar, br), di = VO::sub(ai, bi);
+    const auto c = VO::load(cosines + k), s = VO::load(sines + k);
+    typename VO::V tr, ti;
+    if (kInverse) {
+      tr = VO::mulSub(s, dr, VO::mul(c, di));
+      ti = VO::mulAdd(s, di, VO::mul(c, dr));
+    } else {
+      tr = VO::mulAdd(s, dr, VO::mul(c, di));
+      ti = VO::mulSub(s, di, VO::mul(c, dr));
+    }
+    VO::store(re + k, VO::add(sr, tr));
+    VO::store(im + k, VO::add(si, ti));
+    VO::store(re + mk, VO::reverse(VO::sub(sr, tr)));
+    VO::store(im + mk, VO::reverse(VO::sub(ti, si)));
+  }
+
+  template <bool kInverse>
+  static void foldAllPairs(float* re, float* im, unsigned log2m, const FftTables& tables) {
+    const size_t m = size_t{1} << log2m, half = m / 2;
+    const float* cosines = tables.split[log2m + 1];
+    const float* sines = cosines + splitStride(log2m + 1);
+    size_t k = 1;
+    for (; k + W <= half; k += W) foldPairs<Ops, kInverse>(re, im, k, m, cosines, sines);
+    for (; k < half; ++k) foldPairs<ScalarOps, kInverse>(re, im, k, m, cosines, sines);
+  }
+
+  static void realForward(const FftTables& tables, float* re, float* im, unsigned log2m) {
+    if (W > 1 && (size_t{1} << log2m) < kMinVectorPoints) return Fft<ScalarOps>::realForward(tables, re, im, log2m);
+    complexForward(re, im, log2m, tables);
+    const float z0r = re[0], z0i = im[0];
+    re[0] = 2 * (z0r + z0i);  // 2 X[0]
+    im[0] = 2 * (z0r - z0i);  // 2 X[n/2]
+    if (log2m == 0) return;
+    const size_t half = (size_t{1} << log2m) / 2;
+    re[half] = 2 * re[half];  // 2 X[n/4] = 2 conj Z[m/2]
+    im[half] = -2 * im[half];
+    foldAllPairs<false>(re, im, log2m, tables);
+  }
+
+  static void realInverse(const FftTables& tables, float* re, float* im, unsigned log2m) {
+    if (W > 1 && (size_t{1} << log2m) < kMinVectorPoints) return Fft<ScalarOps>::realInverse(tables, re, im, log2m);
+    const float y0 = re[0], yNyquist = im[0];
+    re[0] = y0 + yNyquist;
+    im[0] = y0 - yNyquist;
+    if (log2m > 0) {
+      const size_t half = (size_t{1} << log2m) / 2;
+      re[half] = 2 * re[half];
+      im[half] = -2 * im[half];
+      foldAllPairs<true>(re, im, log2m, tables);
+    }
+    // The inverse FFT is the forward one on the swapped parts.
+    complexForward(im, re, log2m, tables);
+  }
+};
+
+}  // namespace
+}  // namespace layer::dsp::internal
