@@ -14,5 +14,9 @@ namespace layer::jni {
 std::string stringToUtf8(JNIEnv* env, jstring string);
 // A new Java string from UTF-8 text; null with an OutOfMemoryError pending on failure.
 jstring newStringFromUtf8(JNIEnv* env, std::string_view utf8);
+// UTF-8 text in the JVM's modified UTF-8, which ThrowNew, FindClass and
+// NewStringUTF expect: characters beyond U+FFFF as two encoded surrogates, NUL
+// as the two bytes C0 80.
+std::string modifiedUtf8FromUtf8(std::string_view utf8);
 
 }  // namespace layer::jni

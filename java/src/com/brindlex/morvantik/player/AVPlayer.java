@@ -1,0 +1,69 @@
+package com.brindlex.morvantik.player;
+
+import java.io.IOException;
+
+/**
+ * Plays one media file through the native media player. {@link #open} returns
+ * a handle to a loaded, paused player; every other method takes that handle
+ * and {@link #close} ends it. A handle of 0 is accepted everywhere and does
+ * nothing (reads give false, 0.0 or {@link #NO_TIME}). Times are milliseconds.
+ */
+public final class AVPlayer {
+    /** What {@link #getTime} and {@link #getDuration} return when there is no numeric time. */
+    public static final long NO_TIME = Long.MIN_VALUE;
+
+    static {
+        System.loadLibrary("morvantik");
+    }
+
+    private AVPlayer() {}
+
+    /**
+     * Opens a URL (a file URL for a local file, with its reserved characters
+     * escaped) and waits up to about 10 seconds until it is ready to play.
+     *
+     * @return the player handle
+     * @throws java.io.FileNotFoundException when the file does not exist
+     * @throws IOException "Asset is not playable." when no source handles the URL,
+     *     "Failed to load media." when loading did not finish in time, or the
+     *     player's reason for another failure
+     */
+    public static native long open(String url) throws IOException;
+
+    /** Starts or resumes playback. */
+    public static native void start(long player);
+
+    /** Pauses; the position stays where it is. */
+    public static native void stop(long player);
+
+    /** Moves to the start without changing whether it plays. */
+    public static native void reset(long player);
+
+    /** True while the player plays; false once paused or at the end of the media. */
+    public static native boolean isPlaying(long player);
+
+    public static native void setMuted(long player, boolean muted);
+
+    public static native boolean isMuted(long player);
+
+    /**
+     * The player's volume, a linear factor (1.0 plays the media as it is). The
+     * player keeps it within [0, 10]: a value outside becomes the nearest end,
+     * NaN is ignored.
+     */
+    public static native void setVolume(long player, float volume);
+
+    public static native float getVolume(long player);
+
+    /** Seeks to a position; returns at once. */
+    public static native void setTime(long player, long milliseconds);
+
+    /** The position in milliseconds, or {@link #NO_TIME}. */
+    public static native long getTime(long player);
+
+    /** The duration in milliseconds, or {@link #NO_TIME} when it is not known (live streams). */
+    public static native long getDuration(long player);
+
+    /** Ends the handle; it must not be used afterwards. */
+    public static native void close(long player);
+}

@@ -1,0 +1,357 @@
+package com.brindlex.morvantik.player;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.FileNotFoundException;
+import java.io.IOException;
+import java.net.InetAddress;
+import java.net.ServerSocket;
+import java.net.Socket;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Objects;
+import java.util.function.LongPredicate;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
+
+/** Drives real playback through the native player into a sink that keeps real time. */
+class AVPlayerTest {
+    private static final long MEDIA_MS = 2500;
+    private static final Path MEDIA = Paths.get(Objects.requireNonNull(System.getenv("LAYER_PLAYER_MEDIA_DIR"),
+            "LAYER_PLAYER_MEDIA_DIR names the folder of the test media"));
+
+    @TempDir
+    Path temp;
+
+    private static String url(String name) {
+        return MEDIA.resolve(name).toUri().toASCIIString();
+    }
+
+    private interface PlayerUse {
+        void run(long player) throws Exception;
+    }
+
+    /** Opens one of the test media, hands the player to `use` and closes it. */
+    private static void withPlayer(String name, PlayerUse use) throws Exception {
+        long player = AVPlayer.open(url(name));
+        try {
+            assertNotEquals(0, player);
+            use.run(player);
+        } finally {
+            AVPlayer.close(player);
+        }
+    }
+
+    private static void sleep(long ms) throws InterruptedException {
+        Thread.sleep(ms);
+    }
+
+    /** Polls a player until the condition holds, for at most `limitMs`. */
+    private static boolean waitFor(long player, LongPredicate condition, long limitMs) throws InterruptedException {
+        long deadline = System.nanoTime() + limitMs * 1_000_000;
+        while (!condition.test(player)) {
+            if (System.nanoTime() > deadline) return false;
+            sleep(10);
+        }
+        return true;
+    }
+
+    private static void assertNear(long expected, long actual, long tolerance, String what) {
+        assertTrue(Math.abs(expected - actual) <= tolerance,
+                what + ": expected " + expected + " +- " + tolerance + " but was " + actual);
+    }
+
+    @ParameterizedTest
+    @ValueSource(strings = {"tone.mp3", "tone.m4a", "tone.wav", "tone.flac", "clip.mp4"})
+    void opensPausedKnowsItsDurationAndPlaysInRealTime(String name) throws Exception {
+        withPlayer(name, player -> {
+            assertFalse(AVPlayer.isPlaying(player));
+            assertNear(0, AVPlayer.getTime(player), 5, "position after open");
+            assertNear(MEDIA_MS, AVPlayer.getDuration(player), 50, "duration");
+
+            long before = AVPlayer.getTime(player);
+            long started = System.nanoTime();
+            AVPlayer.start(player);
+            assertTrue(AVPlayer.isPlaying(player));
+            sleep(600);
+            long played = AVPlayer.getTime(player) - before;
+            long elapsed = (System.nanoTime() - started) / 1_000_000;
+            // The sink starts after a short preroll; it never runs ahead of the clock.
+            assertTrue(played > elapsed - 250 && played <= elapsed + 20,
+                    "played " + played + " ms in " + elapsed + " ms");
+
+            AVPlayer.stop(player);
+            assertFalse(AVPlayer.isPlaying(player));
+            long stoppedAt = AVPlayer.getTime(player);
+            sleep(300);
+            assertNear(stoppedAt, AVPlayer.getTime(player), 30, "position while stopped");
+
+            AVPlayer.start(player);
+            sleep(300);
+            long resumed = AVPlayer.getTime(player);
+            assertTrue(resumed > stoppedAt + 100 && resumed < stoppedAt + 400,
+                    "resumed from " + stoppedAt + " to " + resumed);
+        });
+    }
+
+    @Test
+    void seeksWithoutChangingWhetherItPlays() throws Exception {
+        withPlayer("tone.mp3", player -> {
+            AVPlayer.setTime(player, 1500);
+            assertEquals(1500, AVPlayer.getTime(player), "the target, while the seek runs");
+            sleep(200);
+            assertNear(1500, AVPlayer.getTime(player), 30, "after the seek, paused");
+            assertFalse(AVPlayer.isPlaying(player));
+
+            AVPlayer.reset(player);
+            sleep(200);
+            assertNear(0, AVPlayer.getTime(player), 30, "after reset, paused");
+            assertFalse(AVPlayer.isPlaying(player), "reset does not start playback");
+
+            AVPlayer.start(player);
+            sleep(300);
+            AVPlayer.reset(player);
+            assertTrue(AVPlayer.isPlaying(player), "reset keeps playing");
+            sleep(300);
+            long position = AVPlayer.getTime(player);
+            assertTrue(position > 100 && position < 450, "playing again from 0: " + position);
+        });
+    }
+
+    @ParameterizedTest
+    @ValueSource(booleans = {false, true})
+    void seeksInQuickSuccessionEndAtTheLast(boolean playing) throws Exception {
+        withPlayer("tone.m4a", player -> {
+            if (playing) AVPlayer.start(player);
+            for (long target = 100; target <= 1800; target += 100) {
+                AVPlayer.setTime(player, target);
+                assertEquals(target, AVPlayer.getTime(player));
+            }
+            long settled = System.nanoTime();
+            sleep(250);
+            long elapsed = playing ? (System.nanoTime() - settled) / 1_000_000 : 0;
+            long position = AVPlayer.getTime(player);
+            // Playing, it has moved on from the last target; paused, it stays there.
+            long least = playing ? 1800 + 80 : 1800 - 30;
+            assertTrue(position >= least && position <= 1800 + elapsed + 30, "after the seeks: " + position);
+            assertEquals(playing, AVPlayer.isPlaying(player));
+        });
+    }
+
+    @ParameterizedTest
+    @ValueSource(strings = {"tone.mp3", "tone.wav"})
+    void pausesAtTheEnd(String name) throws Exception {
+        withPlayer(name, player -> {
+            AVPlayer.setTime(player, 2000);
+            AVPlayer.start(player);
+            assertTrue(waitFor(player, p -> !AVPlayer.isPlaying(p), 3000), "still playing after the end");
+            assertNear(AVPlayer.getDuration(player), AVPlayer.getTime(player), 60, "position at the end");
+            // Playing again at the end stops again at once.
+            AVPlayer.start(player);
+            assertTrue(waitFor(player, p -> !AVPlayer.isPlaying(p), 1000));
+            // After a seek back it plays again.
+            AVPlayer.setTime(player, 1000);
+            AVPlayer.start(player);
+            sleep(300);
+            assertTrue(AVPlayer.isPlaying(player));
+        });
+    }
+
+    @Test
+    void volumeAndMuteReadBackWhatWasSet() throws Exception {
+        withPlayer("tone.wav", player -> {
+            assertEquals(1.0f, AVPlayer.getVolume(player));
+            assertFalse(AVPlayer.isMuted(player));
+            for (float volume : new float[] {0.0f, 0.25f, 0.8f, 1.0f, 2.5f}) {
+                AVPlayer.setVolume(player, volume);
+                assertEquals(volume, AVPlayer.getVolume(player), "volume " + volume);
+            }
+            // Outside the player's range of [0, 10] the nearest volume is taken.
+            float[][] outside = {{20.0f, 10.0f}, {-1.0f, 0.0f}, {Float.NaN, 0.0f}};
+            for (float[] c : outside) {
+                AVPlayer.setVolume(player, c[0]);
+                assertEquals(c[1], AVPlayer.getVolume(player), "volume " + c[0]);
+            }
+            AVPlayer.setVolume(player, 2.5f);
+            AVPlayer.setMuted(player, true);
+            assertTrue(AVPlayer.isMuted(player));
+            assertEquals(2.5f, AVPlayer.getVolume(player), "mute keeps the volume");
+            AVPlayer.setMuted(player, false);
+            assertFalse(AVPlayer.isMuted(player));
+        });
+    }
+
+    @Test
+    void playersAreIndependent() throws Exception {
+        long first = AVPlayer.open(url("tone.mp3"));
+        long second = AVPlayer.open(url("tone.flac"));
+        try {
+            assertNotEquals(first, second);
+            AVPlayer.setMuted(first, true);
+            AVPlayer.setVolume(second, 0.5f);
+            AVPlayer.setTime(second, 1200);
+            AVPlayer.start(first);
+            sleep(400);
+            assertTrue(AVPlayer.isPlaying(first));
+            assertFalse(AVPlayer.isPlaying(second));
+            assertNear(400, AVPlayer.getTime(first), 250, "first plays");
+            assertNear(1200, AVPlayer.getTime(second), 30, "second stays where it was put");
+            assertFalse(AVPlayer.isMuted(second));
+            assertEquals(1.0f, AVPlayer.getVolume(first));
+            AVPlayer.close(first);
+            first = 0;
+            AVPlayer.start(second);
+            sleep(200);
+            assertTrue(AVPlayer.getTime(second) > 1250, "second plays after the first is closed");
+        } finally {
+            AVPlayer.close(first);
+            AVPlayer.close(second);
+        }
+    }
+
+    @Test
+    void missingFileRaisesFileNotFoundWithTheReason() throws Exception {
+        // A name beyond the BMP must reach the message intact.
+        Path missing = temp.resolve("gone-\uD834\uDD1E.mp3");
+        FileNotFoundException e = assertThrows(FileNotFoundException.class,
+                () -> AVPlayer.open(missing.toUri().toASCIIString()));
+        assertTrue(e.getMessage().startsWith("Resource not found."), e.getMessage());
+        assertTrue(e.getMessage().contains(missing.toString()), e.getMessage());
+    }
+
+    @Test
+    void filesThatAreNotMediaRaiseIOExceptionWithTheReason() throws Exception {
+        Path text = temp.resolve("notes.mp3");
+        Files.write(text, "these are not the bytes of a sound\n".repeat(200).getBytes(StandardCharsets.US_ASCII));
+        Path zeros = temp.resolve("zeros.m4a");
+        Files.write(zeros, new byte[64 * 1024]);
+        String[][] cases = {{text.toUri().toASCIIString(), "text file"},
+                            {zeros.toUri().toASCIIString(), "Could not determine type of stream"}};
+        for (String[] c : cases) {
+            IOException e = assertThrows(IOException.class, () -> AVPlayer.open(c[0]));
+            assertFalse(e instanceof FileNotFoundException, c[0]);
+            assertTrue(e.getMessage().contains(c[1]), e.getMessage());
+        }
+    }
+
+    @ParameterizedTest
+    @ValueSource(strings = {"nosuchscheme://host/tone.mp3", "not a url", "/a/plain/path.mp3", ""})
+    void urlsNoSourceHandlesAreNotPlayable(String text) {
+        long started = System.nanoTime();
+        IOException e = assertThrows(IOException.class, () -> AVPlayer.open(text));
+        assertEquals("Asset is not playable.", e.getMessage());
+        assertTrue(System.nanoTime() - started < 1_000_000_000L, "answered without waiting");
+    }
+
+    @Test
+    void nullUrlIsNotPlayable() {
+        IOException e = assertThrows(IOException.class, () -> AVPlayer.open(null));
+        assertEquals("Asset is not playable.", e.getMessage());
+    }
+
+    @Test
+    void sourceThatNeverAnswersFailsAfterTheBoundedWait() throws Exception {
+        try (ServerSocket server = new ServerSocket(0, 8, InetAddress.getLoopbackAddress())) {
+            List<Socket> held = new ArrayList<>();
+            Thread acceptor = new Thread(() -> {
+                try {
+                    while (true) held.add(server.accept());
+                } catch (IOException closed) {
+                    // the test is over
+                }
+            });
+            acceptor.setDaemon(true);
+            acceptor.start();
+            long started = System.nanoTime();
+            IOException e = assertThrows(IOException.class,
+                    () -> AVPlayer.open("http://127.0.0.1:" + server.getLocalPort() + "/stream.mp3"));
+            long waitedMs = (System.nanoTime() - started) / 1_000_000;
+            assertEquals("Failed to load media.", e.getMessage());
+            assertTrue(waitedMs >= 9_500 && waitedMs < 14_000, "waited " + waitedMs + " ms");
+            assertFalse(held.isEmpty(), "the player connected");
+            for (Socket s : held) s.close();
+        }
+    }
+
+    @Test
+    void streamOfUnknownLengthPlaysWithAnIndefiniteDuration() throws Exception {
+        byte[] mp3 = Files.readAllBytes(MEDIA.resolve("stream.mp3"));
+        try (ServerSocket server = new ServerSocket(0, 8, InetAddress.getLoopbackAddress())) {
+            Thread streamer = new Thread(() -> {
+                try (Socket client = server.accept()) {
+                    client.getInputStream().read(new byte[8192]);  // the request; its content does not matter
+                    var out = client.getOutputStream();
+                    out.write("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n".getBytes(StandardCharsets.US_ASCII));
+                    out.write(mp3);  // no length: the source cannot tell the duration
+                    out.flush();
+                    Thread.sleep(5000);
+                } catch (IOException | InterruptedException over) {
+                    // the player closed the connection
+                }
+            });
+            streamer.setDaemon(true);
+            streamer.start();
+            long player = AVPlayer.open("http://127.0.0.1:" + server.getLocalPort() + "/live.mp3");
+            try {
+                assertEquals(Long.MIN_VALUE, AVPlayer.getDuration(player));
+                AVPlayer.start(player);
+                sleep(500);
+                assertTrue(AVPlayer.getTime(player) > 200, "plays: " + AVPlayer.getTime(player));
+                assertEquals(Long.MIN_VALUE, AVPlayer.getDuration(player));
+            } finally {
+                AVPlayer.close(player);
+            }
+        }
+    }
+
+    @Test
+    void zeroHandleDoesNothing() {
+        AVPlayer.start(0);
+        AVPlayer.stop(0);
+        AVPlayer.reset(0);
+        AVPlayer.setMuted(0, true);
+        AVPlayer.setVolume(0, 0.5f);
+        AVPlayer.setTime(0, 1500);
+        AVPlayer.close(0);
+        assertFalse(AVPlayer.isPlaying(0));
+        assertFalse(AVPlayer.isMuted(0));
+        assertEquals(0.0f, AVPlayer.getVolume(0));
+        assertEquals(Long.MIN_VALUE, AVPlayer.getTime(0));
+        assertEquals(Long.MIN_VALUE, AVPlayer.getDuration(0));
+    }
+
+    private static long count(String folder) throws IOException {
+        try (var entries = Files.list(Paths.get(folder))) {
+            return entries.count();
+        }
+    }
+
+    @Test
+    void openAndCloseLeaveNothingRunning() throws Exception {
+        String wav = url("tone.wav");
+        for (int i = 0; i < 20; i++) AVPlayer.close(AVPlayer.open(wav));
+        sleep(200);
+        long threads = count("/proc/self/task");
+        long descriptors = count("/proc/self/fd");
+        for (int i = 0; i < 180; i++) {
+            long player = AVPlayer.open(wav);
+            if (i % 3 == 0) AVPlayer.start(player);
+            AVPlayer.close(player);
+        }
+        sleep(200);
+        // A pipeline or a thread per player would show as growth in the hundreds.
+        assertTrue(count("/proc/self/task") - threads <= 4, "threads " + threads + " -> " + count("/proc/self/task"));
+        assertTrue(count("/proc/self/fd") - descriptors <= 4,
+                "descriptors " + descriptors + " -> " + count("/proc/self/fd"));
+    }
+}

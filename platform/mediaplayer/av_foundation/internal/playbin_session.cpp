@@ -1,0 +1,281 @@
+#include "platform/mediaplayer/av_foundation/internal/playbin_session.h"
+
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/mediaplayer/av_foundation/gstreamer_runtime.h"
+
+namespace layer::mediaplayer::internal {
+
+namespace {
+
+// playbin's GstPlayFlags: decode audio only (no window for media with video,
+// no subtitles) and apply the volume in software, so that volume and mute
+// work with every sink.
+constexpr guint kPlayFlagAudio = 1u << 1;
+constexpr guint kPlayFlagSoftVolume = 1u << 4;
+
+// playbin's "volume" property accepts [0, 10]; GStreamer drops other values
+// with a warning on standard error.
+constexpr double kMaximumVolume = 10.0;
+
+struct GErrorDeleter {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using ScopedGError = std::unique_ptr<GError, GErrorDeleter>;
+
+std::optional<NSError> makeError(NSInteger code, std::string reason) {
+  NSError error;
+  error.domain = AVFoundationErrorDomain;
+  error.code = code;
+  error.localizedDescription = "The operation could not be completed";
+  error.localizedFailureReason = std::move(reason);
+  return error;
+}
+
+NSInteger codeFor(const GError* error) {
+  if (error->domain == GST_RESOURCE_ERROR && error->code == GST_RESOURCE_ERROR_NOT_FOUND) return fnfErr;
+  if (error->domain == GST_STREAM_ERROR) {
+    switch (error->code) {
+      case GST_STREAM_ERROR_DECODE:
+        return AVErrorDecodeFailed;
+      case GST_STREAM_ERROR_TYPE_NOT_FOUND:
+      case GST_STREAM_ERROR_WRONG_TYPE:
+      case GST_STREAM_ERROR_CODEC_NOT_FOUND:
+      case GST_STREAM_ERROR_DEMUX:
+      case GST_STREAM_ERROR_FORMAT:
+        return AVErrorFileFormatNotRecognized;
+      default:
+        break;
+    }
+  }
+  if (error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN) {
+    return AVErrorFileFormatNotRecognized;
+  }
+  return AVErrorUnknown;
+}
+
+GstElement* makeAudioSink(std::optional<NSError>* failure) {
+  const char* setting = std::getenv(kAudioSinkVariable);
+  const char* description = setting && *setting ? setting : kDefaultAudioSink;
+  GError* rawError = nullptr;
+  GstElement* sink = gst_parse_bin_from_description(description, TRUE, &rawError);
+  ScopedGError error(rawError);
+  if (sink == nullptr || error) {
+    if (sink) gst_object_unref(sink);
+    *failure = makeError(AVErrorUnknown, std::string("The audio output \"") + description +
+                                             "\" cannot be made: " +
+                                             (error ? error->message : "no such element"));
+    return nullptr;
+  }
+  return sink;
+}
+
+}  // namespace
+
+NSError errorFromGStreamer(const GError* error, const char* debug) {
+  NSError result;
+  result.domain = AVFoundationErrorDomain;
+  result.code = codeFor(error);
+  result.localizedDescription = "The operation could not be completed";
+  std::string reason = error->message ? error->message : "";
+  // GStreamer's debug text is "location: element path:\ndetail"; the detail
+  // (such as the path of a missing file) is worth showing.
+  if (debug) {
+    const char* detail = std::strchr(debug, '\n');
+    if (detail && detail[1] != '\0') reason += std::string(" (") + (detail + 1) + ")";
+  }
+  result.localizedFailureReason = std::move(reason);
+  return result;
+}
+
+std::unique_ptr<PlaybinSession> PlaybinSession::start(const std::string& uri,
+                                                      std::optional<NSError>* failure) {
+  std::string why;
+  if (!initialiseGStreamer(&why)) {
+    *failure = makeError(AVErrorUnknown, why);
+    return nullptr;
+  }
+  GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+  if (playbin == nullptr) {
+    *failure = makeError(AVErrorUnknown, "GStreamer's playbin element is not installed.");
+    return nullptr;
+  }
+  gst_object_ref_sink(playbin);
+  GstElement* sink = makeAudioSink(failure);
+  if (sink == nullptr) {
+    gst_object_unref(playbin);
+    return nullptr;
+  }
+  // A video sink of our choosing keeps playbin from probing the system's video
+  // outputs for media with video: some of them install signal handlers of
+  // their own, which the host process must keep.
+  GstElement* videoSink = gst_element_factory_make("fakesink", nullptr);
+  g_object_set(playbin, "uri", uri.c_str(), "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "audio-sink", sink,
+               "video-sink", videoSink, nullptr);
+
+  std::unique_ptr<PlaybinSession> session(new PlaybinSession(playbin));
+  // A failure to start is also posted on the bus as an error, which sets the
+  // state; the return value adds nothing.
+  gst_element_set_state(playbin, GST_STATE_PAUSED);
+  return session;
+}
+
+PlaybinSession::PlaybinSession(GstElement* playbin) : playbin_(playbin) {
+  GstBus* bus = gst_element_get_bus(playbin_);
+  gst_bus_set_sync_handler(bus, &PlaybinSession::onBusMessage, this, nullptr);
+  gst_object_unref(bus);
+}
+
+PlaybinSession::~PlaybinSession() {
+  // First the thread, so no pause runs after the pipeline is stopped; then the
+  // pipeline, which joins its streaming threads; then nobody posts any more.
+  tasks_.stop();
+  gst_element_set_state(playbin_, GST_STATE_NULL);
+  GstBus* bus = gst_element_get_bus(playbin_);
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+  gst_object_unref(bus);
+  gst_object_unref(playbin_);
+}
+
+std::optional<NSError> PlaybinSession::error() const {
+  std::lock_guard lock(errorMutex_);
+  return error_;
+}
+
+GstBusSyncReply PlaybinSession::onBusMessage(GstBus*, GstMessage* message, gpointer session) {
+  static_cast<PlaybinSession*>(session)->handleMessage(message);
+  // Nobody reads the bus: every message is handled here, and a dropped
+  // message is the handler's to free (it holds a reference on its source).
+  gst_message_unref(message);
+  return GST_BUS_DROP;
+}
+
+void PlaybinSession::handleMessage(GstMessage* message) {
+  switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ASYNC_DONE:
+      if (GST_MESSAGE_SRC(message) != GST_OBJECT(playbin_)) break;
+      {
+        // The first preroll makes the media ready. A later one ends the last
+        // seek once that seek's call has returned: its flush cut short the
+        // prerolls of the seeks before it.
+        LoadState expected = LoadState::Loading;
+        loadState_.compare_exchange_strong(expected, LoadState::Ready, std::memory_order_acq_rel);
+        if (seeksIssued_.load(std::memory_order_acquire) == seekGeneration_.load(std::memory_order_acquire)) {
+          pendingSeekNs_.store(kNoSeek, std::memory_order_release);
+        }
+      }
+      break;
+    case GST_MESSAGE_ERROR: {
+      GError* rawError = nullptr;
+      gchar* debug = nullptr;
+      gst_message_parse_error(message, &rawError, &debug);
+      ScopedGError error(rawError);
+      fail(errorFromGStreamer(error.get(), debug));
+      g_free(debug);
+      break;
+    }
+    case GST_MESSAGE_EOS:
+      pendingSeekNs_.store(kNoSeek, std::memory_order_release);  // at the end, no seek is running
+      if (pauseAtEnd_.load(std::memory_order_acquire)) {
+        const uint64_t generation = seekGeneration_.load(std::memory_order_acquire);
+        tasks_.post([this, generation] { pauseAtEndOfStream(generation); });
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void PlaybinSession::fail(NSError error) {
+  {
+    std::lock_guard lock(errorMutex_);
+    if (error_) return;  // the first error is the cause, later ones its echo
+    error_ = std::move(error);
+  }
+  playing_.store(false, std::memory_order_release);
+  pendingSeekNs_.store(kNoSeek, std::memory_order_release);
+  loadState_.store(LoadState::Failed, std::memory_order_release);
+}
+
+void PlaybinSession::pauseAtEndOfStream(uint64_t generation) {
+  std::lock_guard lock(stateChangeMutex_);
+  if (generation != seekGeneration_.load(std::memory_order_acquire)) return;  // a seek came after the end
+  playing_.store(false, std::memory_order_release);
+  gst_element_set_state(playbin_, GST_STATE_PAUSED);
+}
+
+void PlaybinSession::play() {
+  std::lock_guard lock(stateChangeMutex_);
+  if (loadState() == LoadState::Failed) return;
+  playing_.store(true, std::memory_order_release);
+  gst_element_set_state(playbin_, GST_STATE_PLAYING);
+}
+
+void PlaybinSession::pause() {
+  std::lock_guard lock(stateChangeMutex_);
+  playing_.store(false, std::memory_order_release);
+  if (loadState() == LoadState::Failed) return;
+  gst_element_set_state(playbin_, GST_STATE_PAUSED);
+}
+
+void PlaybinSession::seek(int64_t positionNs) {
+  if (positionNs < 0) positionNs = 0;
+  std::lock_guard lock(stateChangeMutex_);
+  if (loadState() == LoadState::Failed) return;
+  seekGeneration_.fetch_add(1, std::memory_order_acq_rel);
+  pendingSeekNs_.store(positionNs, std::memory_order_release);
+  lastPositionNs_.store(positionNs, std::memory_order_relaxed);
+  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+  if (!gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
+    pendingSeekNs_.store(kNoSeek, std::memory_order_release);
+  }
+  seeksIssued_.store(seekGeneration_.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+int64_t PlaybinSession::position() const {
+  int64_t pending = pendingSeekNs_.load(std::memory_order_acquire);
+  if (pending != kNoSeek) {
+    // A flushing seek runs until the pipeline has prerolled again. Its end is
+    // not always announced (a play() during the preroll folds the preroll
+    // into the state change), so the pipeline's pending state decides too.
+    if (gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) return pending;
+    pendingSeekNs_.compare_exchange_strong(pending, kNoSeek, std::memory_order_acq_rel);
+  }
+  gint64 position = 0;
+  if (gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) && position >= 0) {
+    lastPositionNs_.store(position, std::memory_order_relaxed);
+    return position;
+  }
+  return lastPositionNs_.load(std::memory_order_relaxed);
+}
+
+std::optional<int64_t> PlaybinSession::duration() const {
+  if (loadState() != LoadState::Ready) return std::nullopt;
+  gint64 duration = 0;
+  if (gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) && duration >= 0) return duration;
+  return std::nullopt;
+}
+
+double PlaybinSession::volume() const {
+  gdouble volume = 0.0;
+  g_object_get(playbin_, "volume", &volume, nullptr);
+  return volume;
+}
+
+void PlaybinSession::setVolume(double volume) {
+  if (std::isnan(volume)) return;
+  g_object_set(playbin_, "volume", std::fmin(std::fmax(volume, 0.0), kMaximumVolume), nullptr);
+}
+
+bool PlaybinSession::muted() const {
+  gboolean muted = FALSE;
+  g_object_get(playbin_, "mute", &muted, nullptr);
+  return muted;
+}
+
+void PlaybinSession::setMuted(bool muted) { g_object_set(playbin_, "mute", muted ? TRUE : FALSE, nullptr); }
+
+}  // namespace layer::mediaplayer::internal

@@ -1,0 +1,97 @@
+// One GStreamer playbin playing the audio of one URI: what the player, its
+// item and its asset share. It prerolls (goes to paused) as soon as it is
+// made; GStreamer's bus messages are handled where they are posted (a sync
+// handler), so the load state, the error and the pending seek change by
+// themselves while callers poll them.
+//
+//   std::optional<NSError> failure;
+//   auto session = PlaybinSession::start("file:///music/a.mp3", &failure);
+//   while (session->loadState() == PlaybinSession::LoadState::Loading) wait();
+//   session->play();
+//
+// Thread-safe. Times are in nanoseconds.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/mediaplayer/av_foundation/internal/task_thread.h"
+#include "platform/mediaplayer/av_foundation/ns_error.h"
+
+namespace layer::mediaplayer::internal {
+
+// The environment variable that names the audio output: a GStreamer bin
+// description such as "pulsesink" or "fakeaudiosink sync=true".
+inline constexpr const char* kAudioSinkVariable = "LAYER_AUDIO_SINK";
+inline constexpr const char* kDefaultAudioSink = "autoaudiosink";
+
+class PlaybinSession {
+ public:
+  enum class LoadState { Loading, Ready, Failed };
+
+  // A session that is prerolling, or null with `failure` set when the
+  // pipeline cannot be made (GStreamer missing, a bad audio sink setting).
+  static std::unique_ptr<PlaybinSession> start(const std::string& uri, std::optional<NSError>* failure);
+  PlaybinSession(const PlaybinSession&) = delete;
+  PlaybinSession& operator=(const PlaybinSession&) = delete;
+  // Stops the pipeline and every thread it started.
+  ~PlaybinSession();
+
+  LoadState loadState() const { return loadState_.load(std::memory_order_acquire); }
+  // The first error GStreamer reported, if any.
+  std::optional<NSError> error() const;
+
+  void play();
+  void pause();
+  // True from play() until pause(), an error, or the end of the stream when
+  // pauseAtEnd is set.
+  bool isPlaying() const { return playing_.load(std::memory_order_acquire); }
+  void setPauseAtEnd(bool pause) { pauseAtEnd_.store(pause, std::memory_order_release); }
+
+  // A flushing seek; returns at once. Until it completes position() reports
+  // the target.
+  void seek(int64_t positionNs);
+  int64_t position() const;
+  // None while GStreamer does not know it (still loading, a live source).
+  std::optional<int64_t> duration() const;
+
+  double volume() const;
+  void setVolume(double volume);
+  bool muted() const;
+  void setMuted(bool muted);
+
+ private:
+  explicit PlaybinSession(GstElement* playbin);
+  static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer session);
+  void handleMessage(GstMessage* message);
+  void fail(NSError error);
+  void pauseAtEndOfStream(uint64_t seekGeneration);
+
+  GstElement* playbin_;  // owned
+  TaskThread tasks_;
+  // Serialises the state changes asked for by callers and by the end of stream.
+  std::mutex stateChangeMutex_;
+  std::atomic<LoadState> loadState_{LoadState::Loading};
+  std::atomic<bool> playing_{false};
+  std::atomic<bool> pauseAtEnd_{true};
+  static constexpr int64_t kNoSeek = -1;
+  mutable std::atomic<int64_t> pendingSeekNs_{kNoSeek};
+  // Counts seeks, so that an end of stream overtaken by a seek is ignored.
+  std::atomic<uint64_t> seekGeneration_{0};
+  // The generation of the last seek whose call has returned.
+  std::atomic<uint64_t> seeksIssued_{0};
+  mutable std::atomic<int64_t> lastPositionNs_{0};
+  mutable std::mutex errorMutex_;
+  std::optional<NSError> error_;
+};
+
+// What a GStreamer error becomes for the player's clients (exposed for tests).
+NSError errorFromGStreamer(const GError* error, const char* debug);
+
+}  // namespace layer::mediaplayer::internal
