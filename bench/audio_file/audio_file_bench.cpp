@@ -31,9 +31,7 @@ double cpuSeconds(int who) {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct ReadResult {
   uint64_t packets = 0;
@@ -62,7 +60,8 @@ ReadResult readAll(const std::string& path) {
   for (SInt64 next = 0; perRead > 0;) {
     UInt32 bytes = kReadBytes, packets = perRead;
     if (AudioFileReadPacketData(file, false, &bytes, format.mBytesPerPacket ? nullptr : descriptions.data(), next,
-                                &packets, buffer.data()) != noErr || packets == 0) {
+                                &packets, buffer.data()) != noErr ||
+        packets == 0) {
       break;
     }
     next += packets;
@@ -85,8 +84,8 @@ Timing timeFfmpeg(const std::string& path) {
   double cpu = cpuSeconds(RUSAGE_CHILDREN), wall = now();
   pid_t pid = fork();
   if (pid == 0) {
-    execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "quiet", "-i", path.c_str(), "-map", "0:a", "-c", "copy", "-f",
-           "null", "-", static_cast<char*>(nullptr));
+    execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "quiet", "-i", path.c_str(), "-map", "0:a", "-c", "copy", "-f", "null",
+           "-", static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

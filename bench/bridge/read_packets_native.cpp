@@ -5,9 +5,9 @@
 // Prints one line per run: "<fills> <wall nanoseconds> <thread CPU nanoseconds>".
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "pelquor/file_stream/packet_layout.h"

@@ -79,7 +79,8 @@ OSStatus fileProc(AudioConverterRef, UInt32* ioPackets, AudioBufferList* ioData,
 long decodeThroughServices(const std::string& path) {
   const std::string url = "file://" + std::filesystem::absolute(path).string();
   std::vector<UniChar> units(url.begin(), url.end());
-  CFStringRef text = CFStringCreateWithCharacters(kCFAllocatorDefault, units.data(), static_cast<CFIndex>(units.size()));
+  CFStringRef text =
+      CFStringCreateWithCharacters(kCFAllocatorDefault, units.data(), static_cast<CFIndex>(units.size()));
   CFURLRef ref = CFURLCreateWithString(kCFAllocatorDefault, text, nullptr);
   CFRelease(text);
   FileFeed feed;
@@ -131,11 +132,21 @@ bool demux(const std::string& path, Demuxed& out) {
   out.format.mSampleRate = p.sample_rate;
   out.format.mChannelsPerFrame = static_cast<UInt32>(p.ch_layout.nb_channels);
   switch (p.codec_id) {
-    case AV_CODEC_ID_MP3: out.format.mFormatID = kAudioFormatMPEGLayer3; break;
-    case AV_CODEC_ID_AAC: out.format.mFormatID = kAudioFormatMPEG4AAC; break;
-    case AV_CODEC_ID_FLAC: out.format.mFormatID = kAudioFormatFLAC; break;
-    case AV_CODEC_ID_ALAC: out.format.mFormatID = kAudioFormatAppleLossless; break;
-    default: avformat_close_input(&context); return false;
+    case AV_CODEC_ID_MP3:
+      out.format.mFormatID = kAudioFormatMPEGLayer3;
+      break;
+    case AV_CODEC_ID_AAC:
+      out.format.mFormatID = kAudioFormatMPEG4AAC;
+      break;
+    case AV_CODEC_ID_FLAC:
+      out.format.mFormatID = kAudioFormatFLAC;
+      break;
+    case AV_CODEC_ID_ALAC:
+      out.format.mFormatID = kAudioFormatAppleLossless;
+      break;
+    default:
+      avformat_close_input(&context);
+      return false;
   }
   if (p.codec_id == AV_CODEC_ID_ALAC && p.extradata_size >= 36) {
     out.extradata.assign(p.extradata + 12, p.extradata + 36);

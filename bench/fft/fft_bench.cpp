@@ -142,17 +142,19 @@ int main(int argc, char** argv) {
                      inverse ? std::function<void()>([&] { kernel->realInverse(tables, split, split + m, log2n - 1); })
                              : std::function<void()>([&] { kernel->realForward(tables, split, split + m, log2n - 1); }),
                      {}};
-      Contender fftw{inverse ? std::function<void()>([&] { std::memcpy(fftwSpectrum, spectrum.data(), spectrum.size() * sizeof(float)); })
+      Contender fftw{inverse ? std::function<void()>(
+                                   [&] { std::memcpy(fftwSpectrum, spectrum.data(), spectrum.size() * sizeof(float)); })
                              : std::function<void()>([&] { std::copy(signal.begin(), signal.end(), fftwReal); }),
                      [&, inverse] { fftwf_execute(inverse ? c2r : r2c); },
                      {}};
-      Contender kiss{inverse ? std::function<void()>([&] {
-                       for (size_t k = 0; k <= m; ++k) kissSpectrum[k] = {spectrum[2 * k], spectrum[2 * k + 1]};
-                     })
-                             : std::function<void()>([&] { std::copy(signal.begin(), signal.end(), kissReal.begin()); }),
-                     inverse ? std::function<void()>([&] { kiss_fftri(kissInverse, kissSpectrum.data(), kissReal.data()); })
-                             : std::function<void()>([&] { kiss_fftr(kissForward, kissReal.data(), kissSpectrum.data()); }),
-                     {}};
+      Contender kiss{
+          inverse ? std::function<void()>([&] {
+            for (size_t k = 0; k <= m; ++k) kissSpectrum[k] = {spectrum[2 * k], spectrum[2 * k + 1]};
+          })
+                  : std::function<void()>([&] { std::copy(signal.begin(), signal.end(), kissReal.begin()); }),
+          inverse ? std::function<void()>([&] { kiss_fftri(kissInverse, kissSpectrum.data(), kissReal.data()); })
+                  : std::function<void()>([&] { kiss_fftr(kissForward, kissReal.data(), kissSpectrum.data()); }),
+          {}};
       Contender* all[] = {&ours, &fftw, &kiss};
       const size_t reps = repetitionsFor(n, log2n);
       for (size_t r = 0; r < reps + 3; ++r) {
@@ -166,8 +168,8 @@ int main(int argc, char** argv) {
       }
       const double tOurs = median(ours.samples) - overhead, tFftw = median(fftw.samples) - overhead,
                    tKiss = median(kiss.samples) - overhead;
-      std::printf("2^%-6d %-8s %10.0f %10.0f %10.0f %8.2f %8.2f\n", log2n, inverse ? "inverse" : "forward", tOurs, tFftw,
-                  tKiss, tOurs / tFftw, tOurs / tKiss);
+      std::printf("2^%-6d %-8s %10.0f %10.0f %10.0f %8.2f %8.2f\n", log2n, inverse ? "inverse" : "forward", tOurs,
+                  tFftw, tKiss, tOurs / tFftw, tOurs / tKiss);
       std::fflush(stdout);
     }
 

@@ -26,7 +26,9 @@ double median(std::vector<double>& v) {
   return v[v.size() / 2];
 }
 
-double nsSince(Clock::time_point start) { return std::chrono::duration<double, std::nano>(Clock::now() - start).count(); }
+double nsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
 
 }  // namespace
 
@@ -61,8 +63,8 @@ int main(int argc, char** argv) {
     std::vector<double> jni, kernel;
     for (size_t r = 0; r < reps + 100; ++r) {
       auto start = Clock::now();
-      jobjectArray result = Java_com_brindlex_morvantik_math_NativeFFT_realFFT(env, nullptr, handle, JNI_TRUE, n, real,
-                                                                               nullptr);
+      jobjectArray result =
+          Java_com_brindlex_morvantik_math_NativeFFT_realFFT(env, nullptr, handle, JNI_TRUE, n, real, nullptr);
       const double tJni = nsSince(start);
       if (result == nullptr) return 1;
       env->DeleteLocalRef(result);

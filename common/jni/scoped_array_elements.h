@@ -15,14 +15,14 @@ namespace internal {
 template <typename Array>
 struct ArrayTraits;
 
-#define LAYER_JNI_ARRAY_TRAITS(ArrayType, ElementType, Name)                                    \
-  template <>                                                                                    \
-  struct ArrayTraits<ArrayType> {                                                                \
-    using Element = ElementType;                                                                 \
+#define LAYER_JNI_ARRAY_TRAITS(ArrayType, ElementType, Name)                                            \
+  template <>                                                                                           \
+  struct ArrayTraits<ArrayType> {                                                                       \
+    using Element = ElementType;                                                                        \
     static Element* get(JNIEnv* env, ArrayType a) { return env->Get##Name##ArrayElements(a, nullptr); } \
-    static void release(JNIEnv* env, ArrayType a, Element* e, jint mode) {                       \
-      env->Release##Name##ArrayElements(a, e, mode);                                             \
-    }                                                                                            \
+    static void release(JNIEnv* env, ArrayType a, Element* e, jint mode) {                              \
+      env->Release##Name##ArrayElements(a, e, mode);                                                    \
+    }                                                                                                   \
   };
 LAYER_JNI_ARRAY_TRAITS(jbyteArray, jbyte, Byte)
 LAYER_JNI_ARRAY_TRAITS(jshortArray, jshort, Short)

@@ -19,8 +19,7 @@ class ScopedGlobalRef {
       : env_(env), ref_(local ? static_cast<T>(env->NewGlobalRef(local)) : nullptr) {}
   ScopedGlobalRef(const ScopedGlobalRef&) = delete;
   ScopedGlobalRef& operator=(const ScopedGlobalRef&) = delete;
-  ScopedGlobalRef(ScopedGlobalRef&& other) noexcept
-      : env_(other.env_), ref_(std::exchange(other.ref_, nullptr)) {}
+  ScopedGlobalRef(ScopedGlobalRef&& other) noexcept : env_(other.env_), ref_(std::exchange(other.ref_, nullptr)) {}
   ScopedGlobalRef& operator=(ScopedGlobalRef&& other) noexcept {
     if (this != &other) {
       reset();

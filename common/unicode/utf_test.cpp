@@ -17,10 +17,8 @@ TEST(Utf, BrokenInputBecomesReplacementCharacters) {
     std::string utf8;
     std::u16string expected;
   } cases[] = {
-      {"lone continuation", "a\x80z", u"a\uFFFDz"},
-      {"truncated sequence", "a\xE4\xB8", u"a\uFFFD"},
-      {"overlong slash", "\xC0\xAF", u"\uFFFD"},
-      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD"},
+      {"lone continuation", "a\x80z", u"a\uFFFDz"},       {"truncated sequence", "a\xE4\xB8", u"a\uFFFD"},
+      {"overlong slash", "\xC0\xAF", u"\uFFFD"},          {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD"},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD"},
   };
   for (const auto& c : cases) {

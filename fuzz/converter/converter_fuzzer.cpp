@@ -4,9 +4,9 @@
 // Input: source selector, target selector, batch selector, cookie length
 // (little-endian 16 bits) and cookie, then packets, each a little-endian
 // 16-bit length and its bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -88,7 +88,8 @@ OSStatus feedProc(AudioConverterRef, UInt32* ioPackets, AudioBufferList* ioData,
   ioData->mBuffers[0].mDataByteSize = static_cast<UInt32>(feed.batch.size());
   // Constant-size formats claim as many packets as the bytes hold; the
   // converter must hold them to the bytes it was given.
-  *ioPackets = feed.constantSize ? static_cast<UInt32>(feed.batch.size()) : static_cast<UInt32>(feed.descriptions.size());
+  *ioPackets =
+      feed.constantSize ? static_cast<UInt32>(feed.batch.size()) : static_cast<UInt32>(feed.descriptions.size());
   if (outDescriptions != nullptr) *outDescriptions = feed.descriptions.data();
   return noErr;
 }

@@ -47,8 +47,7 @@ void checkRecord(layer::testing::FakeJniEnv& jni, jobject stream, jlong handle) 
   if (peer.magicCookieSize != 0) check(peer.magicCookie != nullptr, "cookie and its size agree");
 }
 
-void parse(const uint8_t* data, size_t size, AudioFileTypeID hint, jint capacity, bool emptyBeforePush,
-           uint32_t seed) {
+void parse(const uint8_t* data, size_t size, AudioFileTypeID hint, jint capacity, bool emptyBeforePush, uint32_t seed) {
   layer::testing::FakeJniEnv jni;
   JNIEnv* env = jni.env();
   jobject stream = jni.newStream(capacity);

@@ -22,7 +22,8 @@ bool QVUserNotificationCenter::shouldPresentNotification(layer::desktop::UserNot
 }
 
 void QVUserNotificationCenter::didActivateNotification(
-    layer::desktop::UserNotificationCenter& center, const std::shared_ptr<layer::desktop::UserNotification>& notification) {
+    layer::desktop::UserNotificationCenter& center,
+    const std::shared_ptr<layer::desktop::UserNotification>& notification) {
   center.removeDeliveredNotification(notification);
 }
 

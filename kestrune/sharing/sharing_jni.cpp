@@ -30,7 +30,9 @@ std::unique_ptr<SharingService> serviceFor(jint number) {
   return SharingService::sharingServiceNamed(kServiceNames[index]);
 }
 
-SharingItems itemsOf(JNIEnv* env, jstring text) { return layer::desktop::arrayWithObject(JNFJavaToNSString(env, text)); }
+SharingItems itemsOf(JNIEnv* env, jstring text) {
+  return layer::desktop::arrayWithObject(JNFJavaToNSString(env, text));
+}
 
 // A C++ exception must not unwind into the JVM: after the bracket is closed it
 // reaches the Java caller as a Java exception instead.

@@ -26,7 +26,8 @@ JNIEnv* javaEnvironment() {
     JavaVMInitArgs arguments{JNI_VERSION_1_8, 1, options, JNI_FALSE};
     JavaVM* vm = nullptr;
     JNIEnv* created = nullptr;
-    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&created), &arguments) != JNI_OK) return static_cast<JNIEnv*>(nullptr);
+    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&created), &arguments) != JNI_OK)
+      return static_cast<JNIEnv*>(nullptr);
     return created;
   }();
   return env;
@@ -88,7 +89,8 @@ TEST_F(SharingBracket, ClosesOnceOnEveryOtherPath) {
     std::function<void()> call;
     bool raises;
   } cases[] = {
-      {"isConfigured", [&] { EXPECT_TRUE(Java_com_brindlex_core_social_SocialOSX_isConfigured(env, nullptr, 2)); }, false},
+      {"isConfigured", [&] { EXPECT_TRUE(Java_com_brindlex_core_social_SocialOSX_isConfigured(env, nullptr, 2)); },
+       false},
       {"isConfigured without opener",
        [&] { EXPECT_FALSE(Java_com_brindlex_core_social_SocialOSX_isConfigured(env, nullptr, 0)); }, false},
       {"canShare", [&] { EXPECT_TRUE(Java_com_brindlex_core_social_SocialOSX_canShare(env, nullptr, 2, text.get())); },

@@ -106,8 +106,8 @@ JNIEXPORT void JNICALL Java_com_brindlex_morvantik_math_NativeFFT_destroy(JNIEnv
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_brindlex_morvantik_math_NativeFFT_realFFT(JNIEnv* env, jclass, jlong handle,
-                                                                                 jboolean forward, jint n,
-                                                                                 jfloatArray real, jfloatArray imag) {
+                                                                                  jboolean forward, jint n,
+                                                                                  jfloatArray real, jfloatArray imag) {
   const auto setup = reinterpret_cast<FFTSetup>(static_cast<intptr_t>(handle));
   if (!callFitsSetup(env, setup, forward, n, real, imag)) return nullptr;
 
@@ -171,7 +171,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_brindlex_morvantik_math_NativeFFT_realFF
     const float same = 1.0f, negated = -1.0f;
     vDSP_vsmul(re + half - 1, -1, &same, re + half + 1, 1, half - 1);  // R[k] = R[n-k]
     if (!storeOutput(env, transformed.get(), 0, re, n, "Failed to allocate jreal.")) return nullptr;
-    im[0] = 0.0f;  // im[half] is still 0 from the clearing
+    im[0] = 0.0f;                                                         // im[half] is still 0 from the clearing
     vDSP_vsmul(im + half - 1, -1, &negated, im + half + 1, 1, half - 1);  // I[k] = -I[n-k]
     if (!storeOutput(env, transformed.get(), 1, im, n, "Failed to allocate jimag.")) return nullptr;
   } else {

@@ -22,7 +22,7 @@
 
 extern "C" {
 
-LAYER_EXPORT int h12(int mode, const int* lpivot, const int* l1, int m, float* u, const int* iue, float* up,
-                     float* c, const int* ice, const int* icv, const int* ncv);
+LAYER_EXPORT int h12(int mode, const int* lpivot, const int* l1, int m, float* u, const int* iue, float* up, float* c,
+                     const int* ice, const int* icv, const int* ncv);
 
 }  // extern "C"

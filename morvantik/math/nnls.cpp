@@ -8,7 +8,7 @@ const int c__1 = 1;
 const int c__2 = 2;
 }
 
-extern "C" int nnls(float* a, int mda, int m, int n, float* b, float* x, float* rnorm, float* w, float* zz,
-                    int* index, int* mode) {
+extern "C" int nnls(float* a, int mda, int m, int n, float* b, float* x, float* rnorm, float* w, float* zz, int* index,
+                    int* mode) {
   return layer::math::lawson_hanson::nnls(a, mda, m, n, b, x, rnorm, w, zz, index, mode);
 }

@@ -27,8 +27,8 @@ bool arraysFitSizes(JNIEnv* env, jfloatArray a, jint mda, jint m, jint n, jfloat
 
 }  // namespace
 
-JNIEXPORT jint JNICALL Java_com_brindlex_morvantik_math_NNLS_solve(JNIEnv* env, jclass, jfloatArray a, jint mda,
-                                                                   jint m, jint n, jfloatArray b, jfloatArray x) {
+JNIEXPORT jint JNICALL Java_com_brindlex_morvantik_math_NNLS_solve(JNIEnv* env, jclass, jfloatArray a, jint mda, jint m,
+                                                                   jint n, jfloatArray b, jfloatArray x) {
   if (!arraysFitSizes(env, a, mda, m, n, b, x)) return kBadDimensions;
 
   using layer::jni::ScopedArrayElements;

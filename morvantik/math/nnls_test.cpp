@@ -101,8 +101,10 @@ TEST(Nnls, SolutionSatisfiesTheOptimalityConditions) {
       g += a[i + j * m] * res;
     }
     EXPECT_GE(r.x[j], 0.0f);
-    if (r.x[j] > 0) EXPECT_NEAR(g, 0.0, 1e-4) << j;
-    else EXPECT_LE(g, 1e-4) << j;
+    if (r.x[j] > 0)
+      EXPECT_NEAR(g, 0.0, 1e-4) << j;
+    else
+      EXPECT_LE(g, 1e-4) << j;
   }
 }
 

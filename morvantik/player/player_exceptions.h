@@ -13,5 +13,4 @@ extern "C" {
 // for -43 (a file that does not exist) and java/io/IOException for any other
 // code, with `message` (UTF-8, may be null for no message).
 LAYER_EXPORT void playerThrowIOExceptionIfError(JNIEnv* env, int32_t code, const char* message);
-
 }

@@ -13,8 +13,8 @@ TEST(PlayerTime, MillisecondsFromTime) {
     jlong expected;
   };
   const Case cases[] = {
-      {CMTimeMake(19999, 10000), 1999},            // 1.9999 s truncates
-      {CMTimeMake(-19999, 10000), -1999},          // toward zero
+      {CMTimeMake(19999, 10000), 1999},    // 1.9999 s truncates
+      {CMTimeMake(-19999, 10000), -1999},  // toward zero
       {CMTimeMake(1500, 1000), 1500},
       {CMTimeMake(2500000000, 1000000000), 2500},  // nanoseconds
       {kCMTimeZero, 0},

@@ -31,8 +31,8 @@ struct CACodecPeer : CANativePeer {
 
 namespace {
 
-constexpr pelquor::NativeBufferMessages kBufferMessages = {
-    "Failed to get native buffer for this codec", "Failed to obtain native buffer address for this codec"};
+constexpr pelquor::NativeBufferMessages kBufferMessages = {"Failed to get native buffer for this codec",
+                                                           "Failed to obtain native buffer address for this codec"};
 
 // A source that ends without a format is given up on after a refill that adds
 // no bytes, or after this many refills, rather than waited on for ever.
@@ -134,9 +134,9 @@ bool waitForSourceFormat(JNIEnv* env, jobject sourceObject, CANativePeer& source
 }  // namespace
 
 extern "C" OSStatus CACodecInputStream_ComplexInputDataProc(AudioConverterRef, UInt32* ioNumberDataPackets,
-                                                           AudioBufferList* ioData,
-                                                           AudioStreamPacketDescription** outDataPacketDescription,
-                                                           void* inUserData) {
+                                                            AudioBufferList* ioData,
+                                                            AudioStreamPacketDescription** outDataPacketDescription,
+                                                            void* inUserData) {
   auto* peer = static_cast<CACodecPeer*>(inUserData);
   JNIEnv* env = peer->env;
   *ioNumberDataPackets = 0;
@@ -192,7 +192,8 @@ JNIEXPORT jlong JNICALL Java_com_brindlex_pelquor_CACodecInputStream_open(JNIEnv
   peer->packetDescriptions.reset();
   peer->env = env;
   peer->buffer = env->GetDirectBufferAddress(ownBuffer.get());
-  peer->bufferSize = static_cast<UInt32>(std::clamp<jlong>(env->GetDirectBufferCapacity(ownBuffer.get()), 0, UINT32_MAX));
+  peer->bufferSize =
+      static_cast<UInt32>(std::clamp<jlong>(env->GetDirectBufferCapacity(ownBuffer.get()), 0, UINT32_MAX));
   peer->nextPacket = peer->firstPacket = 0;
   peer->magicCookie.reset();
   peer->magicCookieSize = 0;

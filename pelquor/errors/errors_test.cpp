@@ -11,12 +11,9 @@ struct StatusCase {
 
 TEST(StatusMessage, ShowsTheCodeBytesUpToTheFirstZero) {
   const StatusCase cases[] = {
-      {0x7768743F, "Failed to open audio file (wht?)"},
-      {1, "Failed to open audio file ()"},
-      {0x00FFFFFF, "Failed to open audio file ()"},
-      {0x41004243, "Failed to open audio file (A)"},
-      {-1, "Failed to open audio file (\xFF\xFF\xFF\xFF)"},
-      {-43, "Failed to open audio file (\xFF\xFF\xFF\xD5)"},
+      {0x7768743F, "Failed to open audio file (wht?)"},     {1, "Failed to open audio file ()"},
+      {0x00FFFFFF, "Failed to open audio file ()"},         {0x41004243, "Failed to open audio file (A)"},
+      {-1, "Failed to open audio file (\xFF\xFF\xFF\xFF)"}, {-43, "Failed to open audio file (\xFF\xFF\xFF\xD5)"},
   };
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.status);
@@ -24,8 +21,6 @@ TEST(StatusMessage, ShowsTheCodeBytesUpToTheFirstZero) {
   }
 }
 
-TEST(StatusMessage, EmptyMessageStillGetsTheCode) {
-  EXPECT_EQ(pelquor::statusMessage("", 0x70747933), " (pty3)");
-}
+TEST(StatusMessage, EmptyMessageStillGetsTheCode) { EXPECT_EQ(pelquor::statusMessage("", 0x70747933), " (pty3)"); }
 
 }  // namespace

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
-#include <cstdio>
 
 #include "com_brindlex_pelquor_CAURLInputStream.h"
 #include "common/jni/throw.h"
@@ -150,7 +150,7 @@ JNIEXPORT jlong JNICALL Java_com_brindlex_pelquor_CAURLInputStream_open(JNIEnv* 
 }
 
 JNIEXPORT void JNICALL Java_com_brindlex_pelquor_CAURLInputStream_fillNativeBuffer(JNIEnv* env, jobject self,
-                                                                                 jlong handle) {
+                                                                                   jlong handle) {
   CAURLPeer* peer = urlPeer(env, handle);
   if (peer == nullptr || !ids::lookUp(env, self)) return;
   pelquor::NativeBuffer buffer(env);
@@ -185,7 +185,7 @@ JNIEXPORT void JNICALL Java_com_brindlex_pelquor_CAURLInputStream_fillNativeBuff
 }
 
 JNIEXPORT void JNICALL Java_com_brindlex_pelquor_CAURLInputStream_seek(JNIEnv* env, jobject, jlong handle,
-                                                                     jlong microseconds) {
+                                                                       jlong microseconds) {
   CAURLPeer* peer = urlPeer(env, handle);
   if (peer == nullptr) return;
   // Saturated where the product leaves the 64-bit range, so the conversion stays defined.

@@ -3,13 +3,13 @@
 #include "pelquor/parser_stream/parser_stream.h"
 
 JNIEXPORT jlong JNICALL Java_com_brindlex_pelquor_CAStreamInputStream_open(JNIEnv* env, jobject self,
-                                                                          jint fileTypeHint) {
+                                                                           jint fileTypeHint) {
   return pelquor::parser_stream::open(env, self, fileTypeHint);
 }
 
 JNIEXPORT void JNICALL Java_com_brindlex_pelquor_CAStreamInputStream_fillNativeBuffer(JNIEnv* env, jobject self,
-                                                                                    jlong handle, jbyteArray bytes,
-                                                                                    jint count) {
+                                                                                      jlong handle, jbyteArray bytes,
+                                                                                      jint count) {
   pelquor::parser_stream::fill(env, self, handle, bytes, count);
 }
 

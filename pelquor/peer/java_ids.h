@@ -25,21 +25,21 @@ bool lookUp(JNIEnv* env, jobject stream);
 
 // Parser stream: looked up at open, the field on the receiver's class.
 namespace parser_stream_ids {
-extern std::atomic<jfieldID> nativeBufferFieldID;     // "nativeBuffer"
-extern std::atomic<jmethodID> setLimitMethodID;       // Buffer "limit" "(I)Ljava/nio/Buffer;"
-extern std::atomic<jmethodID> getLimitMethodID;       // Buffer "limit" "()I"
-extern std::atomic<jmethodID> setPositionMethodID;    // Buffer "position" "(I)Ljava/nio/Buffer;"
+extern std::atomic<jfieldID> nativeBufferFieldID;   // "nativeBuffer"
+extern std::atomic<jmethodID> setLimitMethodID;     // Buffer "limit" "(I)Ljava/nio/Buffer;"
+extern std::atomic<jmethodID> getLimitMethodID;     // Buffer "limit" "()I"
+extern std::atomic<jmethodID> setPositionMethodID;  // Buffer "position" "(I)Ljava/nio/Buffer;"
 bool lookUp(JNIEnv* env, jobject stream);
 }  // namespace parser_stream_ids
 
 // Decoding stream: looked up at open, on CANativePeerInputStream and Buffer.
 namespace codec_stream_ids {
-extern std::atomic<jfieldID> nativeBufferFID;        // CANativePeerInputStream "nativeBuffer"
-extern std::atomic<jmethodID> fillNativeBufferMID;   // CANativePeerInputStream "fillNativeBuffer" "()V"
-extern std::atomic<jmethodID> hasRemainingMID;       // Buffer "hasRemaining" "()Z"
-extern std::atomic<jmethodID> positionMID;           // Buffer "position" "(I)Ljava/nio/Buffer;"
-extern std::atomic<jmethodID> rewindMID;             // Buffer "rewind" "()Ljava/nio/Buffer;"
-extern std::atomic<jmethodID> limitMID;              // Buffer "limit" "(I)Ljava/nio/Buffer;"
+extern std::atomic<jfieldID> nativeBufferFID;       // CANativePeerInputStream "nativeBuffer"
+extern std::atomic<jmethodID> fillNativeBufferMID;  // CANativePeerInputStream "fillNativeBuffer" "()V"
+extern std::atomic<jmethodID> hasRemainingMID;      // Buffer "hasRemaining" "()Z"
+extern std::atomic<jmethodID> positionMID;          // Buffer "position" "(I)Ljava/nio/Buffer;"
+extern std::atomic<jmethodID> rewindMID;            // Buffer "rewind" "()Ljava/nio/Buffer;"
+extern std::atomic<jmethodID> limitMID;             // Buffer "limit" "(I)Ljava/nio/Buffer;"
 bool lookUp(JNIEnv* env);
 }  // namespace codec_stream_ids
 

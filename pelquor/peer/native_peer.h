@@ -54,8 +54,6 @@ inline constexpr UInt32 kReadSize = 32768;
 
 // A record's handle for Java: the address of its CANativePeer part.
 inline jlong toHandle(CANativePeer* peer) { return static_cast<jlong>(reinterpret_cast<intptr_t>(peer)); }
-inline CANativePeer* fromHandle(jlong handle) {
-  return reinterpret_cast<CANativePeer*>(static_cast<intptr_t>(handle));
-}
+inline CANativePeer* fromHandle(jlong handle) { return reinterpret_cast<CANativePeer*>(static_cast<intptr_t>(handle)); }
 
 }  // namespace pelquor

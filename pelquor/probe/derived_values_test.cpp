@@ -34,12 +34,11 @@ const float kNaN = NAN;
 
 TEST(DeriveValues, Table) {
   const Case cases[] = {
-      {"16-bit stereo PCM, 10 s", format(kAudioFormatLinearPCM, kSignedPacked, 4, 1), 441000, 10000, 44100.0f,
-       1411200, false, false},
+      {"16-bit stereo PCM, 10 s", format(kAudioFormatLinearPCM, kSignedPacked, 4, 1), 441000, 10000, 44100.0f, 1411200,
+       false, false},
       {"34-byte packets of 64 frames", format(kAudioFormatAppleIMA4, 0, 34, 64), 689, 999, 689.0625f, 187425, false,
        false},
-      {"variable packet sizes", format(kAudioFormatMPEG4AAC, 0, 0, 1024), 431, 10007, 44100.0f / 1024, -1, true,
-       false},
+      {"variable packet sizes", format(kAudioFormatMPEG4AAC, 0, 0, 1024), 431, 10007, 44100.0f / 1024, -1, true, false},
       {"frames per packet vary", format(kAudioFormatMPEG4AAC, 0, 0, 0), 100, 0, kInf, -1, true, false},
       {"frames per packet vary, no packets", format(kAudioFormatMPEG4AAC, 0, 0, 0), 0, 0, kNaN, -1, true, false},
       {"big-endian PCM", format(kAudioFormatLinearPCM, kSignedPacked | kAudioFormatFlagIsBigEndian, 4, 1), 44100, 1000,
@@ -47,8 +46,8 @@ TEST(DeriveValues, Table) {
       {"big-endian flag on a compressed format", format(kAudioFormatMPEGLayer3, kAudioFormatFlagIsBigEndian, 0, 1152),
        0, 0, kNaN, -1, true, false},
       {"bytes fixed, frames vary", format(kAudioFormatLinearPCM, kSignedPacked, 4, 0), 10, 0, kInf, -1, true, false},
-      {"bit rate beyond 32 bits saturates", format(kAudioFormatLinearPCM, kSignedPacked, 0xFFFFFFFF, 1, 192000), 1,
-       0, 192000.0f, 0x7FFFFFFF, false, false},
+      {"bit rate beyond 32 bits saturates", format(kAudioFormatLinearPCM, kSignedPacked, 0xFFFFFFFF, 1, 192000), 1, 0,
+       192000.0f, 0x7FFFFFFF, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -77,8 +77,10 @@ JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudi
   return resultObject(env, urlString, format, v.frameRate, v.durationMillis, v.bitRate, v.variableBitRate);
 }
 
-JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat___3BII(
-    JNIEnv* env, jclass, jbyteArray bytes, jint count, jint fileTypeHint) {
+JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat___3BII(JNIEnv* env, jclass,
+                                                                                               jbyteArray bytes,
+                                                                                               jint count,
+                                                                                               jint fileTypeHint) {
   if (!pelquor::countFitsArray(env, bytes, count, "probe")) return nullptr;
   layer::jni::ScopedArrayElements<jbyteArray> elements(env, bytes, JNI_ABORT);
   if (!elements) return nullptr;  // OutOfMemoryError pending

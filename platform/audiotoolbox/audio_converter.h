@@ -42,13 +42,14 @@ enum : OSStatus {
 // Sets *ioNumberDataPackets (0 ends the input), points ioData's one buffer at
 // the packets and, for formats with descriptions, *outDataPacketDescription at
 // theirs. A non-zero status stops the fill, which returns it.
-typedef OSStatus (*AudioConverterComplexInputDataProc)(AudioConverterRef inAudioConverter,
-                                                       UInt32* ioNumberDataPackets, AudioBufferList* ioData,
+typedef OSStatus (*AudioConverterComplexInputDataProc)(AudioConverterRef inAudioConverter, UInt32* ioNumberDataPackets,
+                                                       AudioBufferList* ioData,
                                                        AudioStreamPacketDescription** outDataPacketDescription,
                                                        void* inUserData);
 
 OSStatus AudioConverterNew(const AudioStreamBasicDescription* inSourceFormat,
-                           const AudioStreamBasicDescription* inDestinationFormat, AudioConverterRef* outAudioConverter);
+                           const AudioStreamBasicDescription* inDestinationFormat,
+                           AudioConverterRef* outAudioConverter);
 OSStatus AudioConverterDispose(AudioConverterRef inAudioConverter);
 OSStatus AudioConverterReset(AudioConverterRef inAudioConverter);
 OSStatus AudioConverterSetProperty(AudioConverterRef inAudioConverter, AudioConverterPropertyID inPropertyID,

@@ -15,7 +15,7 @@
 // size; 0 means the packets vary and come with descriptions. mFramesPerPacket
 // 0 means the frames per packet vary too.
 struct AudioStreamBasicDescription {
-  Float64 mSampleRate;       // frames per second
+  Float64 mSampleRate;  // frames per second
   UInt32 mFormatID;
   UInt32 mFormatFlags;
   UInt32 mBytesPerPacket;

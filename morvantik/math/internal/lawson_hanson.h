@@ -18,8 +18,8 @@
 namespace layer::math::lawson_hanson {
 
 template <typename Real>
-int h12(int mode, const int* lpivot, const int* l1, int m, Real* u, const int* iue, Real* up, Real* c,
-        const int* ice, const int* icv, const int* ncv) {
+int h12(int mode, const int* lpivot, const int* l1, int m, Real* u, const int* iue, Real* up, Real* c, const int* ice,
+        const int* icv, const int* ncv) {
   const int p = *lpivot;
   const int first = *l1;
   if (!(0 < p && p < first && first <= m)) return 0;
@@ -145,8 +145,7 @@ struct Problem {
 };
 
 template <typename Real>
-int nnls(Real* a, int mda, int m, int n, Real* b, Real* x, Real* rnorm, Real* w, Real* zz,
-                    int* index, int* mode) {
+int nnls(Real* a, int mda, int m, int n, Real* b, Real* x, Real* rnorm, Real* w, Real* zz, int* index, int* mode) {
   *mode = 1;
   if (m <= 0 || n <= 0) {
     *mode = 2;

@@ -28,13 +28,13 @@ void callRaise(JNIEnv* env, jint function, jint status, jstring message) {
 extern "C" {
 
 LAYER_EXPORT JNIEXPORT void JNICALL Java_com_brindlex_pelquor_NativeHooks_raise(JNIEnv* env, jclass, jint function,
-                                                                               jint status, jstring message) {
+                                                                                jint status, jstring message) {
   callRaise(env, function, status, message);
 }
 
 LAYER_EXPORT JNIEXPORT void JNICALL Java_com_brindlex_pelquor_NativeHooks_raiseWhilePending(JNIEnv* env, jclass,
-                                                                                           jint function, jint status,
-                                                                                           jstring message) {
+                                                                                            jint function, jint status,
+                                                                                            jstring message) {
   // The message's characters are taken before anything is pending.
   const char* chars = env->GetStringUTFChars(message, nullptr);
   if (chars == nullptr) return;
@@ -46,7 +46,7 @@ LAYER_EXPORT JNIEXPORT void JNICALL Java_com_brindlex_pelquor_NativeHooks_raiseW
 }
 
 LAYER_EXPORT JNIEXPORT jboolean JNICALL Java_com_brindlex_pelquor_NativeHooks_makesURL(JNIEnv* env, jclass,
-                                                                                     jstring url) {
+                                                                                       jstring url) {
   CFURLRef ref = reinterpret_cast<CFURLRef>(1);  // must be overwritten
   ca_create_url_ref(env, url, ref);
   const bool made = ref != nullptr;
@@ -55,17 +55,11 @@ LAYER_EXPORT JNIEXPORT jboolean JNICALL Java_com_brindlex_pelquor_NativeHooks_ma
 }
 
 LAYER_EXPORT JNIEXPORT jlongArray JNICALL Java_com_brindlex_pelquor_NativeHooks_record(JNIEnv* env, jclass,
-                                                                                     jlong handle) {
+                                                                                       jlong handle) {
   const CANativePeer& peer = *pelquor::fromHandle(handle);
   const SInt64 count = peer.packetDescriptions ? peer.packetsInBuffer() : 0;
-  std::vector<jlong> values = {peer.firstPacket,
-                               peer.nextPacket,
-                               peer.bufferSize,
-                               peer.magicCookieSize,
-                               peer.format.mFormatID,
-                               peer.packetsPerRead,
-                               peer.maxPacketSize,
-                               count};
+  std::vector<jlong> values = {peer.firstPacket,      peer.nextPacket,     peer.bufferSize,    peer.magicCookieSize,
+                               peer.format.mFormatID, peer.packetsPerRead, peer.maxPacketSize, count};
   for (SInt64 i = 0; i < count; ++i) {
     values.push_back(peer.packetDescriptions[static_cast<size_t>(i)].mStartOffset);
     values.push_back(peer.packetDescriptions[static_cast<size_t>(i)].mDataByteSize);

@@ -22,13 +22,13 @@ class FakeJniEnv {
  public:
   struct Object {
     enum class Kind { Class, Stream, Buffer, ByteArray, String } kind = Kind::Class;
-    std::string className;         // Class
-    Object* nativeBuffer = nullptr;  // Stream: its "nativeBuffer" field
+    std::string className;              // Class
+    Object* nativeBuffer = nullptr;     // Stream: its "nativeBuffer" field
     std::vector<unsigned char> memory;  // Buffer: its bytes (empty and not direct: heap buffer)
     bool direct = true;
     jint position = 0, limit = 0;
-    std::vector<jbyte> bytes;      // ByteArray
-    std::u16string chars;          // String
+    std::vector<jbyte> bytes;  // ByteArray
+    std::u16string chars;      // String
   };
   struct Exception {
     std::string className;

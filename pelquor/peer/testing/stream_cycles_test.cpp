@@ -22,9 +22,7 @@ std::string fixture(const char* name) {
   return std::string(root ? root : ".") + "/tests/fixtures/audio/" + name;
 }
 
-std::u16string fileURL(const std::string& path) {
-  return u"file://" + std::u16string(path.begin(), path.end());
-}
+std::u16string fileURL(const std::string& path) { return u"file://" + std::u16string(path.begin(), path.end()); }
 
 std::vector<char> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -80,7 +78,7 @@ TEST(StreamCycles, ParserStreamOpenFillCloseLeavesNothingBehind) {
       ASSERT_NE(handle, 0);
       jni.bufferOf(stream).limit = 0;
       Java_com_brindlex_pelquor_CAStreamInputStream_fillNativeBuffer(env, stream, handle, array,
-                                                                    static_cast<jint>(bytes.size()));
+                                                                     static_cast<jint>(bytes.size()));
       const bool raised = jni.takeException().has_value();
       Java_com_brindlex_pelquor_CAStreamInputStream_close(env, stream, handle);
       ASSERT_FALSE(raised);

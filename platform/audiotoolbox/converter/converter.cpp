@@ -26,7 +26,6 @@ constexpr int kMaxConsecutiveDecodeErrors = 64;
 // targets; wider targets get its very-high-quality setting.
 constexpr double kResamplerPrecisionWide = 28;
 
-
 void silenceLibraryLogging() {
   // The libraries live inside a Java program that expects no text on its
   // standard streams; every failure reaches the caller as a status.
@@ -91,8 +90,7 @@ OSStatus OpaqueAudioConverter::openDecoder() {
 OSStatus OpaqueAudioConverter::setMagicCookie(const void* cookie, UInt32 size) {
   if (cookie == nullptr && size > 0) return kConverterParamError;
   std::vector<uint8_t> extradata;
-  if (size > 0 &&
-      !extradataFromCookie(source_.mFormatID, {static_cast<const uint8_t*>(cookie), size}, extradata)) {
+  if (size > 0 && !extradataFromCookie(source_.mFormatID, {static_cast<const uint8_t*>(cookie), size}, extradata)) {
     return kAudioConverterErr_UnspecifiedError;
   }
   reset();
@@ -109,13 +107,16 @@ OSStatus OpaqueAudioConverter::getProperty(AudioConverterPropertyID property, UI
     return noErr;
   };
   switch (property) {
-    case kAudioConverterCurrentInputStreamDescription: return give(&source_, sizeof source_);
-    case kAudioConverterCurrentOutputStreamDescription: return give(&target_, sizeof target_);
+    case kAudioConverterCurrentInputStreamDescription:
+      return give(&source_, sizeof source_);
+    case kAudioConverterCurrentOutputStreamDescription:
+      return give(&target_, sizeof target_);
     case kAudioConverterPropertyMaximumOutputPacketSize: {
       const UInt32 bytes = static_cast<UInt32>(pcm_.bytesPerFrame());
       return give(&bytes, sizeof bytes);
     }
-    default: return kAudioConverterErr_PropertyNotSupported;
+    default:
+      return kAudioConverterErr_PropertyNotSupported;
   }
 }
 
@@ -206,7 +207,7 @@ bool OpaqueAudioConverter::sendNextPacket(OSStatus& status) {
 }
 
 OpaqueAudioConverter::Next OpaqueAudioConverter::decodeNextFrame(AudioConverterComplexInputDataProc proc,
-                                                                void* userData, OSStatus& status) {
+                                                                 void* userData, OSStatus& status) {
   for (;;) {
     const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
     if (received == 0) {
@@ -271,15 +272,15 @@ OSStatus OpaqueAudioConverter::configureResampler(const AVFrame& frame) {
   }
   AVChannelLayout outLayout{};
   av_channel_layout_default(&outLayout, pcm_.channels);
-  const AVSampleFormat outFormat = pcm_.bitsPerSample == 16 && resamplerWritesTarget() ? AV_SAMPLE_FMT_S16
-                                                                                     : AV_SAMPLE_FMT_S32;
+  const AVSampleFormat outFormat =
+      pcm_.bitsPerSample == 16 && resamplerWritesTarget() ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S32;
   const int outRate = pcm_.sampleRate != 0 ? pcm_.sampleRate : frame.sample_rate;
   // A context whose swr_init failed is not safe to initialise again: each
   // engine gets a fresh one.
   auto make = [&](SwrEngine engine) -> std::unique_ptr<SwrContext, ResamplerDeleter> {
     SwrContext* made = nullptr;
-    if (swr_alloc_set_opts2(&made, &outLayout, outFormat, outRate, &inLayout,
-                            static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr) < 0) {
+    if (swr_alloc_set_opts2(&made, &outLayout, outFormat, outRate, &inLayout, static_cast<AVSampleFormat>(frame.format),
+                            frame.sample_rate, 0, nullptr) < 0) {
       return nullptr;
     }
     std::unique_ptr<SwrContext, ResamplerDeleter> resampler(made);
@@ -339,9 +340,9 @@ OSStatus OpaqueAudioConverter::runResampler(uint8_t* out, int frames, const uint
   // The scratch holds the resampler's own format: the target itself, or
   // 32-bit samples that the packer narrows.
   const uint8_t* planes[1] = {destination};
-  const DecodedSamples samples{resamplerWritesTarget() ? (pcm_.bitsPerSample == 16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S32)
-                                                       : AV_SAMPLE_FMT_S32,
-                               planes, pcm_.channels};
+  const DecodedSamples samples{
+      resamplerWritesTarget() ? (pcm_.bitsPerSample == 16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S32) : AV_SAMPLE_FMT_S32,
+      planes, pcm_.channels};
   written = std::min(frames, produced);
   packSamples(samples, 0, written, pcm_, out);
   const int rest = produced - written;

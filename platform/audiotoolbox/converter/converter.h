@@ -90,7 +90,7 @@ struct OpaqueAudioConverter {
   std::unique_ptr<AVCodecContext, audiotoolbox::converter::CodecContextDeleter> decoder_;
   std::unique_ptr<AVFrame, audiotoolbox::converter::FrameDeleter> frame_;
   std::unique_ptr<AVPacket, audiotoolbox::converter::PacketDeleter> packet_;
-  int frameOffset_ = 0;      // frames of frame_ already written
+  int frameOffset_ = 0;  // frames of frame_ already written
   bool frameValid_ = false;
 
   // The batch the input procedure handed over, read in place until used up.
@@ -99,7 +99,7 @@ struct OpaqueAudioConverter {
   UInt32 batchPackets_ = 0;
   UInt32 batchNext_ = 0;
   const AudioStreamPacketDescription* batchDescriptions_ = nullptr;
-  bool inputEnded_ = false;    // the procedure gave 0 packets; the decoder drains
+  bool inputEnded_ = false;  // the procedure gave 0 packets; the decoder drains
   bool drainSent_ = false;
   bool decoderDrained_ = false;
   int consecutiveErrors_ = 0;
@@ -109,7 +109,7 @@ struct OpaqueAudioConverter {
   int resamplerInChannels_ = 0;
   AVSampleFormat resamplerInFormat_ = AV_SAMPLE_FMT_NONE;
   bool resamplerFlushed_ = false;
-  std::vector<int32_t> scratch_;   // resampler output that cannot go straight to the caller
-  std::vector<uint8_t> pending_;   // converted frames in the target format, not yet delivered
-  size_t pendingOffset_ = 0;       // bytes of pending_ already delivered
+  std::vector<int32_t> scratch_;  // resampler output that cannot go straight to the caller
+  std::vector<uint8_t> pending_;  // converted frames in the target format, not yet delivered
+  size_t pendingOffset_ = 0;      // bytes of pending_ already delivered
 };

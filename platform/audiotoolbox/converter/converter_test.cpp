@@ -76,10 +76,16 @@ TEST_F(ConverterTest, LosslessSourcesDecodeBitExactly) {
       {"s32.wav", "ffmpeg -y" + in24 + " -c:a pcm_s32le", 24, raw24},
       {"f32.wav", "ffmpeg -y" + in16 + " -c:a pcm_f32le", 16, raw16},
       {"f64be.caf", "ffmpeg -y" + in24 + " -c:a pcm_f64be", 24, raw24},
-      {"s16.flac", "flac -s -f --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 "
-                   "--sample-rate=44100 " + raw16 + " -o", 16, raw16},
-      {"s24.flac", "flac -s -f --force-raw-format --endian=little --sign=signed --channels=2 --bps=24 "
-                   "--sample-rate=44100 " + raw24 + " -o", 24, raw24},
+      {"s16.flac",
+       "flac -s -f --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 "
+       "--sample-rate=44100 " +
+           raw16 + " -o",
+       16, raw16},
+      {"s24.flac",
+       "flac -s -f --force-raw-format --endian=little --sign=signed --channels=2 --bps=24 "
+       "--sample-rate=44100 " +
+           raw24 + " -o",
+       24, raw24},
       {"s16.m4a", "ffmpeg -y" + in16 + " -c:a alac", 16, raw16},
       {"s24.m4a", "ffmpeg -y" + in24 + " -c:a alac -sample_fmt s32p", 24, raw24},
   };
@@ -159,7 +165,8 @@ TEST_F(ConverterTest, SampleWidthAndByteOrderFollowTheDocumentedRule) {
   std::vector<int32_t> original(raw.size() / 3);
   for (size_t i = 0; i < original.size(); ++i) {
     original[i] = static_cast<int32_t>((uint32_t{raw[3 * i]} << 8) | (uint32_t{raw[3 * i + 1]} << 16) |
-                                       (uint32_t{raw[3 * i + 2]} << 24)) >> 8;
+                                       (uint32_t{raw[3 * i + 2]} << 24)) >>
+                  8;
   }
   for (const UInt32 bits : {8u, 16u, 24u, 32u}) {
     for (const bool big : {false, true}) {
@@ -245,8 +252,8 @@ TEST_F(ConverterTest, SampleRateChangesKeepLengthAndPurity) {
   for (const Case c : {Case{44100, 48000}, Case{48000, 44100}}) {
     SCOPED_TRACE(::testing::Message() << c.from << " -> " << c.to);
     const std::string wav = dir.path("sine" + std::to_string(c.from) + ".wav");
-    run("ffmpeg -y -f lavfi -i \"aevalsrc=0.5*sin(2*PI*1000*t):s=" + std::to_string(c.from) +
-        ":d=2\" -c:a pcm_f32le " + wav);
+    run("ffmpeg -y -f lavfi -i \"aevalsrc=0.5*sin(2*PI*1000*t):s=" + std::to_string(c.from) + ":d=2\" -c:a pcm_f32le " +
+        wav);
     const Demuxed stream = demux(wav);
     const size_t sourceFrames = stream.packets.empty() ? 0 : [&] {
       size_t bytes = 0;
@@ -365,7 +372,8 @@ TEST(ConverterFormats, UnsupportedPairsAreRefusedWithFormatNotSupported) {
       {"source without channels", with(pcm, [](auto& f) { f.mChannelsPerFrame = 0; }), pcm},
       {"PCM source without rate", with(pcm, [](auto& f) { f.mSampleRate = 0; }), pcm},
       {"compressed target", pcm, with(pcm, [](auto& f) { f.mFormatID = kAudioFormatMPEG4AAC; })},
-      {"float target", pcm, with(pcm, [](auto& f) { f.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked; })},
+      {"float target", pcm,
+       with(pcm, [](auto& f) { f.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked; })},
       {"unsigned target", pcm, with(pcm, [](auto& f) { f.mFormatFlags = kAudioFormatFlagIsPacked; })},
       {"20-bit target", pcm, with(pcm, [](auto& f) { f.mBitsPerChannel = 20; })},
       {"frame size that does not match", pcm, with(pcm, [](auto& f) { f.mBytesPerFrame = f.mBytesPerPacket = 6; })},

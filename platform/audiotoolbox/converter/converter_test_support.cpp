@@ -27,8 +27,8 @@ void appendBe32(std::vector<uint8_t>& out, uint32_t v) {
 std::vector<uint8_t> esDescriptor(const uint8_t* config, size_t size) {
   std::vector<uint8_t> specific = {0x05, static_cast<uint8_t>(size)};
   specific.insert(specific.end(), config, config + size);
-  std::vector<uint8_t> decoderConfig = {0x04, static_cast<uint8_t>(13 + specific.size()), 0x40, 0x15, 0, 0, 0,
-                                        0,    0,    0,    0,    0,    0,    0,    0};
+  std::vector<uint8_t> decoderConfig = {
+      0x04, static_cast<uint8_t>(13 + specific.size()), 0x40, 0x15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   decoderConfig.insert(decoderConfig.end(), specific.begin(), specific.end());
   std::vector<uint8_t> es = {0x03, static_cast<uint8_t>(3 + decoderConfig.size() + 3), 0, 1, 0};
   es.insert(es.end(), decoderConfig.begin(), decoderConfig.end());
@@ -94,9 +94,18 @@ Demuxed demux(const std::string& path) {
   f.mSampleRate = p.sample_rate;
   f.mChannelsPerFrame = static_cast<UInt32>(p.ch_layout.nb_channels);
   switch (p.codec_id) {
-    case AV_CODEC_ID_MP3: f.mFormatID = kAudioFormatMPEGLayer3; f.mFramesPerPacket = 1152; break;
-    case AV_CODEC_ID_MP2: f.mFormatID = kAudioFormatMPEGLayer2; f.mFramesPerPacket = 1152; break;
-    case AV_CODEC_ID_MP1: f.mFormatID = kAudioFormatMPEGLayer1; f.mFramesPerPacket = 384; break;
+    case AV_CODEC_ID_MP3:
+      f.mFormatID = kAudioFormatMPEGLayer3;
+      f.mFramesPerPacket = 1152;
+      break;
+    case AV_CODEC_ID_MP2:
+      f.mFormatID = kAudioFormatMPEGLayer2;
+      f.mFramesPerPacket = 1152;
+      break;
+    case AV_CODEC_ID_MP1:
+      f.mFormatID = kAudioFormatMPEGLayer1;
+      f.mFramesPerPacket = 384;
+      break;
     case AV_CODEC_ID_AAC:
       f.mFormatID = kAudioFormatMPEG4AAC;
       f.mFramesPerPacket = 1024;
@@ -123,7 +132,9 @@ Demuxed demux(const std::string& path) {
       f.mBitsPerChannel = 8;
       f.mBytesPerFrame = f.mBytesPerPacket = f.mChannelsPerFrame;
       break;
-    default: f = pcmSource(p); break;
+    default:
+      f = pcmSource(p);
+      break;
   }
   AVPacket* packet = av_packet_alloc();
   while (av_read_frame(context, packet) >= 0) {
@@ -160,8 +171,7 @@ std::vector<int16_t> referenceDecode(const std::string& path) {
       const size_t at = out.size();
       out.resize(at + static_cast<size_t>(frame->nb_samples) * frame->ch_layout.nb_channels);
       auto* dst = reinterpret_cast<uint8_t*>(out.data() + at);
-      swr_convert(swr, &dst, frame->nb_samples, const_cast<const uint8_t**>(frame->extended_data),
-                  frame->nb_samples);
+      swr_convert(swr, &dst, frame->nb_samples, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
       av_frame_unref(frame);
     }
   };
@@ -218,8 +228,8 @@ std::vector<uint8_t> convertAll(AudioConverterRef converter, PacketFeeder& feede
   for (;;) {
     AudioBufferList list{1, {{target.mChannelsPerFrame, static_cast<UInt32>(buffer.size()), buffer.data()}}};
     UInt32 frames = framesPerFill;
-    const OSStatus status = AudioConverterFillComplexBuffer(converter, PacketFeeder::proc, &feeder, &frames, &list,
-                                                            nullptr);
+    const OSStatus status =
+        AudioConverterFillComplexBuffer(converter, PacketFeeder::proc, &feeder, &frames, &list, nullptr);
     EXPECT_EQ(status, noErr);
     if (status != noErr || frames == 0) break;
     EXPECT_EQ(list.mBuffers[0].mDataByteSize, frames * target.mBytesPerFrame);
@@ -232,7 +242,8 @@ AudioStreamBasicDescription pcmTarget(double rate, UInt32 channels, UInt32 bits,
   AudioStreamBasicDescription f{};
   f.mSampleRate = rate;
   f.mFormatID = kAudioFormatLinearPCM;
-  f.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked | (bigEndian ? UInt32{kAudioFormatFlagIsBigEndian} : 0u);
+  f.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked |
+                   (bigEndian ? UInt32{kAudioFormatFlagIsBigEndian} : 0u);
   f.mChannelsPerFrame = channels;
   f.mBitsPerChannel = bits;
   f.mBytesPerFrame = f.mBytesPerPacket = bits / 8 * channels;

@@ -26,19 +26,29 @@ std::optional<AVCodecID> linearPcmDecoder(const AudioStreamBasicDescription& sou
   }
   if (flags & kAudioFormatFlagIsSignedInteger) {
     switch (bits) {
-      case 8: return AV_CODEC_ID_PCM_S8;
-      case 16: return big ? AV_CODEC_ID_PCM_S16BE : AV_CODEC_ID_PCM_S16LE;
-      case 24: return big ? AV_CODEC_ID_PCM_S24BE : AV_CODEC_ID_PCM_S24LE;
-      case 32: return big ? AV_CODEC_ID_PCM_S32BE : AV_CODEC_ID_PCM_S32LE;
-      default: return std::nullopt;
+      case 8:
+        return AV_CODEC_ID_PCM_S8;
+      case 16:
+        return big ? AV_CODEC_ID_PCM_S16BE : AV_CODEC_ID_PCM_S16LE;
+      case 24:
+        return big ? AV_CODEC_ID_PCM_S24BE : AV_CODEC_ID_PCM_S24LE;
+      case 32:
+        return big ? AV_CODEC_ID_PCM_S32BE : AV_CODEC_ID_PCM_S32LE;
+      default:
+        return std::nullopt;
     }
   }
   switch (bits) {
-    case 8: return AV_CODEC_ID_PCM_U8;
-    case 16: return big ? AV_CODEC_ID_PCM_U16BE : AV_CODEC_ID_PCM_U16LE;
-    case 24: return big ? AV_CODEC_ID_PCM_U24BE : AV_CODEC_ID_PCM_U24LE;
-    case 32: return big ? AV_CODEC_ID_PCM_U32BE : AV_CODEC_ID_PCM_U32LE;
-    default: return std::nullopt;
+    case 8:
+      return AV_CODEC_ID_PCM_U8;
+    case 16:
+      return big ? AV_CODEC_ID_PCM_U16BE : AV_CODEC_ID_PCM_U16LE;
+    case 24:
+      return big ? AV_CODEC_ID_PCM_U24BE : AV_CODEC_ID_PCM_U24LE;
+    case 32:
+      return big ? AV_CODEC_ID_PCM_U32BE : AV_CODEC_ID_PCM_U32LE;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -61,17 +71,26 @@ std::optional<AVCodecID> decoderForSource(const AudioStreamBasicDescription& sou
       if (!(source.mSampleRate >= 1)) return std::nullopt;
       return linearPcmDecoder(source);
     }
-    case kAudioFormatULaw: return source.mSampleRate >= 1 ? companded(source, AV_CODEC_ID_PCM_MULAW) : std::nullopt;
-    case kAudioFormatALaw: return source.mSampleRate >= 1 ? companded(source, AV_CODEC_ID_PCM_ALAW) : std::nullopt;
-    case kAudioFormatMPEGLayer1: return AV_CODEC_ID_MP1;
-    case kAudioFormatMPEGLayer2: return AV_CODEC_ID_MP2;
-    case kAudioFormatMPEGLayer3: return AV_CODEC_ID_MP3;
+    case kAudioFormatULaw:
+      return source.mSampleRate >= 1 ? companded(source, AV_CODEC_ID_PCM_MULAW) : std::nullopt;
+    case kAudioFormatALaw:
+      return source.mSampleRate >= 1 ? companded(source, AV_CODEC_ID_PCM_ALAW) : std::nullopt;
+    case kAudioFormatMPEGLayer1:
+      return AV_CODEC_ID_MP1;
+    case kAudioFormatMPEGLayer2:
+      return AV_CODEC_ID_MP2;
+    case kAudioFormatMPEGLayer3:
+      return AV_CODEC_ID_MP3;
     case kAudioFormatMPEG4AAC:
     case kAudioFormatMPEG4AAC_HE:
-    case kAudioFormatMPEG4AAC_HE_V2: return AV_CODEC_ID_AAC;
-    case kAudioFormatAppleLossless: return AV_CODEC_ID_ALAC;
-    case kAudioFormatFLAC: return AV_CODEC_ID_FLAC;
-    default: return std::nullopt;
+    case kAudioFormatMPEG4AAC_HE_V2:
+      return AV_CODEC_ID_AAC;
+    case kAudioFormatAppleLossless:
+      return AV_CODEC_ID_ALAC;
+    case kAudioFormatFLAC:
+      return AV_CODEC_ID_FLAC;
+    default:
+      return std::nullopt;
   }
 }
 

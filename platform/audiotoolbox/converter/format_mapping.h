@@ -28,7 +28,7 @@ bool sourceIsHeaderless(AVCodecID codec);
 struct PcmTarget {
   int bitsPerSample = 16;  // 8, 16, 24 or 32, packed
   bool bigEndian = false;
-  int channels = 2;        // 1 to 8
+  int channels = 2;  // 1 to 8
   // 0 keeps the rate of the decoded audio: no resampling.
   int sampleRate = 0;
   int bytesPerFrame() const { return bitsPerSample / 8 * channels; }

@@ -78,7 +78,7 @@ bool configFromESDescriptor(std::span<const uint8_t> bytes, std::vector<uint8_t>
   uint8_t flags = 0;
   if (!reader.enter(kESDescriptorTag) || !reader.skip(2) || !reader.readByte(flags)) return false;
   if ((flags & 0x80) && !reader.skip(2)) return false;  // dependsOn_ES_ID
-  if (flags & 0x40) {                                    // URL
+  if (flags & 0x40) {                                   // URL
     uint8_t urlLength = 0;
     if (!reader.readByte(urlLength) || !reader.skip(urlLength)) return false;
   }

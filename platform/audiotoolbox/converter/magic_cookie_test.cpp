@@ -25,9 +25,9 @@ TEST(MagicCookie, AudioSpecificConfigIsFoundInEveryForm) {
     const char* name;
     Bytes cookie;
   };
-  for (const Case& c : {Case{"ES descriptor", kEsDescriptor}, Case{"four-byte lengths", longLength},
-                        Case{"with URL", withUrl}, Case{"esds atom", atom}, Case{"decoder config", kDecoderConfig},
-                        Case{"bare config", kAsc}}) {
+  for (const Case& c :
+       {Case{"ES descriptor", kEsDescriptor}, Case{"four-byte lengths", longLength}, Case{"with URL", withUrl},
+        Case{"esds atom", atom}, Case{"decoder config", kDecoderConfig}, Case{"bare config", kAsc}}) {
     SCOPED_TRACE(c.name);
     Bytes config;
     ASSERT_TRUE(audioSpecificConfigFromCookie(c.cookie, config));
@@ -59,8 +59,9 @@ TEST(MagicCookie, AlacConfigBecomesTheDecodersAtom) {
     ASSERT_TRUE(alacAtomFromCookie(cookie, atom));
     EXPECT_EQ(atom, alacAtom);
   }
-  for (const Bytes& cookie : {Bytes(config.begin(), config.begin() + 23), Bytes(alacAtom.begin(), alacAtom.begin() + 30),
-                              concat({frma, {0, 0, 0, 20, 'a', 'l', 'a', 'c'}})}) {
+  for (const Bytes& cookie :
+       {Bytes(config.begin(), config.begin() + 23), Bytes(alacAtom.begin(), alacAtom.begin() + 30),
+        concat({frma, {0, 0, 0, 20, 'a', 'l', 'a', 'c'}})}) {
     Bytes atom;
     EXPECT_FALSE(alacAtomFromCookie(cookie, atom)) << cookie.size();
   }
@@ -78,8 +79,8 @@ TEST(MagicCookie, FlacStreamInfoIsFoundInEveryForm) {
   }
   Bytes wrongType = block;
   wrongType[0] = 0x84;  // a VORBIS_COMMENT block
-  for (const Bytes& cookie : {Bytes{}, Bytes(info.begin(), info.begin() + 33), wrongType,
-                              Bytes(block.begin(), block.begin() + 37)}) {
+  for (const Bytes& cookie :
+       {Bytes{}, Bytes(info.begin(), info.begin() + 33), wrongType, Bytes(block.begin(), block.begin() + 37)}) {
     Bytes out;
     EXPECT_FALSE(flacStreamInfoFromCookie(cookie, out)) << cookie.size();
   }

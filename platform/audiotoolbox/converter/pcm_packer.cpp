@@ -106,13 +106,17 @@ template <AVSampleFormat F, bool Planar>
 void packTo(const DecodedSamples& in, int firstFrame, int frames, const PcmTarget& target, uint8_t* out) {
   const bool big = target.bigEndian;
   switch (target.bitsPerSample) {
-    case 8: return pack<F, Planar, 8, false>(in, firstFrame, frames, out);
-    case 16: return big ? pack<F, Planar, 16, true>(in, firstFrame, frames, out)
-                        : pack<F, Planar, 16, false>(in, firstFrame, frames, out);
-    case 24: return big ? pack<F, Planar, 24, true>(in, firstFrame, frames, out)
-                        : pack<F, Planar, 24, false>(in, firstFrame, frames, out);
-    default: return big ? pack<F, Planar, 32, true>(in, firstFrame, frames, out)
-                        : pack<F, Planar, 32, false>(in, firstFrame, frames, out);
+    case 8:
+      return pack<F, Planar, 8, false>(in, firstFrame, frames, out);
+    case 16:
+      return big ? pack<F, Planar, 16, true>(in, firstFrame, frames, out)
+                 : pack<F, Planar, 16, false>(in, firstFrame, frames, out);
+    case 24:
+      return big ? pack<F, Planar, 24, true>(in, firstFrame, frames, out)
+                 : pack<F, Planar, 24, false>(in, firstFrame, frames, out);
+    default:
+      return big ? pack<F, Planar, 32, true>(in, firstFrame, frames, out)
+                 : pack<F, Planar, 32, false>(in, firstFrame, frames, out);
   }
 }
 
@@ -165,19 +169,44 @@ bool packFloatTo16(const DecodedSamples& in, int firstFrame, int frames, const P
 bool packSamples(const DecodedSamples& in, int firstFrame, int frames, const PcmTarget& target, uint8_t* out) {
   if (packFloatTo16(in, firstFrame, frames, target, out)) return true;
   switch (in.format) {
-    case AV_SAMPLE_FMT_U8: packTo<AV_SAMPLE_FMT_U8, false>(in, firstFrame, frames, target, out); return true;
-    case AV_SAMPLE_FMT_U8P: packTo<AV_SAMPLE_FMT_U8, true>(in, firstFrame, frames, target, out); return true;
-    case AV_SAMPLE_FMT_S16: packTo<AV_SAMPLE_FMT_S16, false>(in, firstFrame, frames, target, out); return true;
-    case AV_SAMPLE_FMT_S16P: packTo<AV_SAMPLE_FMT_S16, true>(in, firstFrame, frames, target, out); return true;
-    case AV_SAMPLE_FMT_S32: packTo<AV_SAMPLE_FMT_S32, false>(in, firstFrame, frames, target, out); return true;
-    case AV_SAMPLE_FMT_S32P: packTo<AV_SAMPLE_FMT_S32, true>(in, firstFrame, frames, target, out); return true;
-    case AV_SAMPLE_FMT_S64: packTo<AV_SAMPLE_FMT_S64, false>(in, firstFrame, frames, target, out); return true;
-    case AV_SAMPLE_FMT_S64P: packTo<AV_SAMPLE_FMT_S64, true>(in, firstFrame, frames, target, out); return true;
-    case AV_SAMPLE_FMT_FLT: packTo<AV_SAMPLE_FMT_FLT, false>(in, firstFrame, frames, target, out); return true;
-    case AV_SAMPLE_FMT_FLTP: packTo<AV_SAMPLE_FMT_FLT, true>(in, firstFrame, frames, target, out); return true;
-    case AV_SAMPLE_FMT_DBL: packTo<AV_SAMPLE_FMT_DBL, false>(in, firstFrame, frames, target, out); return true;
-    case AV_SAMPLE_FMT_DBLP: packTo<AV_SAMPLE_FMT_DBL, true>(in, firstFrame, frames, target, out); return true;
-    default: return false;
+    case AV_SAMPLE_FMT_U8:
+      packTo<AV_SAMPLE_FMT_U8, false>(in, firstFrame, frames, target, out);
+      return true;
+    case AV_SAMPLE_FMT_U8P:
+      packTo<AV_SAMPLE_FMT_U8, true>(in, firstFrame, frames, target, out);
+      return true;
+    case AV_SAMPLE_FMT_S16:
+      packTo<AV_SAMPLE_FMT_S16, false>(in, firstFrame, frames, target, out);
+      return true;
+    case AV_SAMPLE_FMT_S16P:
+      packTo<AV_SAMPLE_FMT_S16, true>(in, firstFrame, frames, target, out);
+      return true;
+    case AV_SAMPLE_FMT_S32:
+      packTo<AV_SAMPLE_FMT_S32, false>(in, firstFrame, frames, target, out);
+      return true;
+    case AV_SAMPLE_FMT_S32P:
+      packTo<AV_SAMPLE_FMT_S32, true>(in, firstFrame, frames, target, out);
+      return true;
+    case AV_SAMPLE_FMT_S64:
+      packTo<AV_SAMPLE_FMT_S64, false>(in, firstFrame, frames, target, out);
+      return true;
+    case AV_SAMPLE_FMT_S64P:
+      packTo<AV_SAMPLE_FMT_S64, true>(in, firstFrame, frames, target, out);
+      return true;
+    case AV_SAMPLE_FMT_FLT:
+      packTo<AV_SAMPLE_FMT_FLT, false>(in, firstFrame, frames, target, out);
+      return true;
+    case AV_SAMPLE_FMT_FLTP:
+      packTo<AV_SAMPLE_FMT_FLT, true>(in, firstFrame, frames, target, out);
+      return true;
+    case AV_SAMPLE_FMT_DBL:
+      packTo<AV_SAMPLE_FMT_DBL, false>(in, firstFrame, frames, target, out);
+      return true;
+    case AV_SAMPLE_FMT_DBLP:
+      packTo<AV_SAMPLE_FMT_DBL, true>(in, firstFrame, frames, target, out);
+      return true;
+    default:
+      return false;
   }
 }
 

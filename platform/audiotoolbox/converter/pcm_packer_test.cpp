@@ -38,11 +38,9 @@ TEST(PcmPacker, IntegerSamplesWidenExactlyAndNarrowTowardMinusInfinity) {
 
 TEST(PcmPacker, FloatSamplesRoundAndClip) {
   const std::vector<float> f = {0.5f, -1.0f, 1.0f, 2.0f, -2.0f, 1.5f / 32768};
-  EXPECT_EQ(pack(AV_SAMPLE_FMT_FLT, f, 16, false),
-            (Bytes{0, 0x40, 0, 0x80, 0xff, 0x7f, 0xff, 0x7f, 0, 0x80, 2, 0}));
+  EXPECT_EQ(pack(AV_SAMPLE_FMT_FLT, f, 16, false), (Bytes{0, 0x40, 0, 0x80, 0xff, 0x7f, 0xff, 0x7f, 0, 0x80, 2, 0}));
   const std::vector<double> d = {1.0, -1.0, 0.25};
-  EXPECT_EQ(pack(AV_SAMPLE_FMT_DBL, d, 32, true),
-            (Bytes{0x7f, 0xff, 0xff, 0xff, 0x80, 0, 0, 0, 0x20, 0, 0, 0}));
+  EXPECT_EQ(pack(AV_SAMPLE_FMT_DBL, d, 32, true), (Bytes{0x7f, 0xff, 0xff, 0xff, 0x80, 0, 0, 0, 0x20, 0, 0, 0}));
   EXPECT_EQ(pack(AV_SAMPLE_FMT_DBL, d, 24, false), (Bytes{0xff, 0xff, 0x7f, 0, 0, 0x80, 0, 0, 0x20}));
 }
 

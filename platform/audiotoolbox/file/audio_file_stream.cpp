@@ -69,8 +69,8 @@ OSStatus AudioFileStreamOpen(void* inClientData, AudioFileStream_PropertyListene
   *outAudioFileStream = nullptr;
   if (inPropertyListenerProc == nullptr || inPacketsProc == nullptr) return kAudio_ParamError;
   if (!knownFileType(inFileTypeHint)) return kAudioFileStreamError_UnsupportedFileType;
-  auto stream = std::make_unique<OpaqueAudioFileStreamID>(inClientData, inPropertyListenerProc, inPacketsProc,
-                                                          inFileTypeHint);
+  auto stream =
+      std::make_unique<OpaqueAudioFileStreamID>(inClientData, inPropertyListenerProc, inPacketsProc, inFileTypeHint);
   stream->events.attach(stream.get());
   *outAudioFileStream = stream.release();
   return noErr;

@@ -23,7 +23,8 @@ std::vector<std::string> fixtureNames() {
   if (dir == nullptr) return names;
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
-    if (name[0] == '.' || name.find('.') == std::string::npos || name.ends_with(".py") || name.ends_with(".md")) continue;
+    if (name[0] == '.' || name.find('.') == std::string::npos || name.ends_with(".py") || name.ends_with(".md"))
+      continue;
     names.push_back(name);
   }
   closedir(dir);
@@ -73,7 +74,8 @@ TEST_P(ChunkingInvariance, SamePropertiesAndPacketsAsTheFileService) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, ChunkingInvariance, ::testing::ValuesIn(fixtureNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param;
-                           for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
 
@@ -85,10 +87,10 @@ namespace {
 
 TEST(AudioFileStream, PacketCountOnlyWhenTheHeaderTellsIt) {
   const std::pair<const char*, bool> cases[] = {
-      {"wav-s16-stereo-44100.wav", true},          {"aiff-s16-stereo-44100.aiff", true},
-      {"mp3-vbr-stereo-44100-xing.mp3", true},     {"mp3-vbr-stereo-48000-noxing.mp3", false},
-      {"adts-aac-stereo-44100.aac", false},        {"m4a-aac-mono-16000-moovfirst.m4a", true},
-      {"flac-s16-stereo-44100.flac", true},        {"flac-variable-blocksize-stereo-22050.flac", false},
+      {"wav-s16-stereo-44100.wav", true},      {"aiff-s16-stereo-44100.aiff", true},
+      {"mp3-vbr-stereo-44100-xing.mp3", true}, {"mp3-vbr-stereo-48000-noxing.mp3", false},
+      {"adts-aac-stereo-44100.aac", false},    {"m4a-aac-mono-16000-moovfirst.m4a", true},
+      {"flac-s16-stereo-44100.flac", true},    {"flac-variable-blocksize-stereo-22050.flac", false},
       {"caf-aac-stereo-44100.caf", true},
   };
   for (const auto& [file, known] : cases) {
@@ -101,7 +103,8 @@ TEST(AudioFileStream, PacketCountOnlyWhenTheHeaderTellsIt) {
 
 TEST(AudioFileStream, ContentDecidesOverTheHintAndShortHeadersWait) {
   std::vector<uint8_t> mp3 = testing::readBytes(fixturePath("mp3-cbr128-stereo-44100-info.mp3"));
-  testing::StreamRead r = testing::readWithStreamService(mp3, [&] { return mp3.size(); }, kAudioFileWAVEType);
+  testing::StreamRead r = testing::readWithStreamService(
+      mp3, [&] { return mp3.size(); }, kAudioFileWAVEType);
   EXPECT_EQ(r.status, noErr);
   EXPECT_EQ(r.format.mFormatID, kAudioFormatMPEGLayer3);
 

@@ -100,7 +100,8 @@ TEST_P(FixtureTable, DescriptionCountBoundAndCookie) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTable, ::testing::ValuesIn(kFixtures),
                          [](const ::testing::TestParamInfo<Expected>& info) {
                            std::string name = info.param.file;
-                           for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
 
@@ -152,11 +153,11 @@ TEST(AudioFileRead, WholePacketsWithinBothLimitsAndNothingAtTheEnd) {
     UInt32 bytes, packets;
     UInt32 wantBytes, wantPackets;
   } cases[] = {
-      {0, 10, 100, 8, 2},           // the byte budget holds two whole packets
-      {0, 64, 3, 12, 3},            // the packet limit stops first
-      {22049, 64, 10, 4, 1},        // the last packet
-      {22050, 64, 10, 0, 0},        // past the end: nothing, no error
-      {0, 64, 0, 0, 0},             // no packets asked for
+      {0, 10, 100, 8, 2},     // the byte budget holds two whole packets
+      {0, 64, 3, 12, 3},      // the packet limit stops first
+      {22049, 64, 10, 4, 1},  // the last packet
+      {22050, 64, 10, 0, 0},  // past the end: nothing, no error
+      {0, 64, 0, 0, 0},       // no packets asked for
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);

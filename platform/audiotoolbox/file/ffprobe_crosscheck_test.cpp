@@ -60,37 +60,25 @@ TEST_P(FfprobeCrossCheck, SamePacketSizesInOrder) {
     EXPECT_EQ(total, uint64_t{ours.packets.size()} * ours.format.mBytesPerPacket);
     return;
   }
-  for (const testing::Packet& p : ours.packets) mine.push_back(static_cast<uint32_t>(p.bytes.size()) + c.headerBytesPerPacket);
+  for (const testing::Packet& p : ours.packets)
+    mine.push_back(static_cast<uint32_t>(p.bytes.size()) + c.headerBytesPerPacket);
   EXPECT_EQ(mine, theirs);
 }
 
 const Case kCases[] = {
-    {"wav-s16-stereo-44100.wav", 0},
-    {"wav-ulaw-mono-8000.wav", 0},
-    {"mp3-cbr128-stereo-44100-info.mp3", 0},
-    {"mp3-cbr96-stereo-32000-noxing.mp3", 0},
-    {"mp3-vbr-stereo-44100-xing.mp3", 0},
-    {"mp3-vbr-stereo-48000-noxing.mp3", 0},
-    {"mp3-mpeg2-mono-22050.mp3", 0},
-    {"mp3-mpeg25-mono-8000.mp3", 0},
-    {"mp3-id3v2-id3v1-stereo-44100.mp3", 0},
-    {"mp2-stereo-48000.mp2", 0},
-    {"mp2-mpeg2-mono-22050.mp2", 0},
-    {"adts-aac-stereo-44100.aac", 7},
-    {"adts-aac-mono-16000.aac", 7},
-    {"m4a-aac-stereo-44100-moovlast.m4a", 0},
-    {"m4a-aac-mono-16000-moovfirst.m4a", 0},
-    {"m4a-alac-stereo-44100.m4a", 0},
-    {"mp4-flac-stereo-48000.mp4", 0},
-    {"mp4-mp3-stereo-44100.mp4", 0},
-    {"aiff-s16-stereo-44100.aiff", 0},
-    {"aifc-ulaw-mono-8000.aifc", 0},
-    {"caf-s16le-stereo-44100.caf", 0},
-    {"caf-alac-mono-44100.caf", 0},
-    {"caf-aac-stereo-44100.caf", 0},
-    {"flac-s16-stereo-44100.flac", 0},
-    {"flac-s24-mono-16000.flac", 0},
-    {"flac-variable-blocksize-stereo-22050.flac", 0},
+    {"wav-s16-stereo-44100.wav", 0},         {"wav-ulaw-mono-8000.wav", 0},
+    {"mp3-cbr128-stereo-44100-info.mp3", 0}, {"mp3-cbr96-stereo-32000-noxing.mp3", 0},
+    {"mp3-vbr-stereo-44100-xing.mp3", 0},    {"mp3-vbr-stereo-48000-noxing.mp3", 0},
+    {"mp3-mpeg2-mono-22050.mp3", 0},         {"mp3-mpeg25-mono-8000.mp3", 0},
+    {"mp3-id3v2-id3v1-stereo-44100.mp3", 0}, {"mp2-stereo-48000.mp2", 0},
+    {"mp2-mpeg2-mono-22050.mp2", 0},         {"adts-aac-stereo-44100.aac", 7},
+    {"adts-aac-mono-16000.aac", 7},          {"m4a-aac-stereo-44100-moovlast.m4a", 0},
+    {"m4a-aac-mono-16000-moovfirst.m4a", 0}, {"m4a-alac-stereo-44100.m4a", 0},
+    {"mp4-flac-stereo-48000.mp4", 0},        {"mp4-mp3-stereo-44100.mp4", 0},
+    {"aiff-s16-stereo-44100.aiff", 0},       {"aifc-ulaw-mono-8000.aifc", 0},
+    {"caf-s16le-stereo-44100.caf", 0},       {"caf-alac-mono-44100.caf", 0},
+    {"caf-aac-stereo-44100.caf", 0},         {"flac-s16-stereo-44100.flac", 0},
+    {"flac-s24-mono-16000.flac", 0},         {"flac-variable-blocksize-stereo-22050.flac", 0},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.file; }
@@ -98,7 +86,8 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.file; }
 INSTANTIATE_TEST_SUITE_P(Fixtures, FfprobeCrossCheck, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            std::string name = info.param.file;
-                           for (char& ch : name) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           for (char& ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
                          });
 

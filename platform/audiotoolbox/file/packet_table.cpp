@@ -55,8 +55,8 @@ void PacketTable::frameToPacket(uint64_t frame, uint64_t& packet, uint32_t& offs
   offsetInPacket = 0;
   if (frames_.empty() || frame >= totalFrames_) return;
   // The last checkpoint at or before the frame, then packet by packet.
-  size_t group = static_cast<size_t>(std::upper_bound(checkpoints_.begin(), checkpoints_.end(), frame) -
-                                     checkpoints_.begin()) - 1;
+  size_t group =
+      static_cast<size_t>(std::upper_bound(checkpoints_.begin(), checkpoints_.end(), frame) - checkpoints_.begin()) - 1;
   uint64_t p = group * kCheckpointEvery;
   uint64_t before = checkpoints_[group];
   while (p < frames_.size() && before + frames_[p] <= frame) before += frames_[p++];

@@ -19,8 +19,13 @@ TEST(PacketTable, FrameLookupsWhenFramesPerPacketVary) {
   struct Case {
     uint64_t frame, packet;
     uint32_t inPacket;
-  } cases[] = {{0, 0, 0}, {575, 0, 575}, {576, 1, 0}, {2880, 2, 0}, {2880 * 300 + 577, 601, 1},
-               {500u * 2880 - 1, 999, 2303}, {500u * 2880, 1000, 0}};
+  } cases[] = {{0, 0, 0},
+               {575, 0, 575},
+               {576, 1, 0},
+               {2880, 2, 0},
+               {2880 * 300 + 577, 601, 1},
+               {500u * 2880 - 1, 999, 2303},
+               {500u * 2880, 1000, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
     uint64_t packet;

@@ -15,8 +15,8 @@ struct PropertyValues {
   const StreamInfo* info = nullptr;
   std::optional<uint64_t> packetCount;
   std::optional<uint64_t> audioDataByteCount;
-  uint32_t maximumPacketSize = 0;       // largest packet seen (files); 0 when unknown
-  const PacketTable* table = nullptr;   // files only: frame lookups when frames per packet vary
+  uint32_t maximumPacketSize = 0;      // largest packet seen (files); 0 when unknown
+  const PacketTable* table = nullptr;  // files only: frame lookups when frames per packet vary
   bool stream = false;
 };
 

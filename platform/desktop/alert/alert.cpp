@@ -19,18 +19,24 @@ bool hasDisplay() {
 
 const char* zenityKind(NSAlertStyle style) {
   switch (style) {
-    case NSAlertStyle::critical: return "--error";
-    case NSAlertStyle::informational: return "--info";
-    case NSAlertStyle::warning: break;
+    case NSAlertStyle::critical:
+      return "--error";
+    case NSAlertStyle::informational:
+      return "--info";
+    case NSAlertStyle::warning:
+      break;
   }
   return "--warning";
 }
 
 const char* kdialogKind(NSAlertStyle style) {
   switch (style) {
-    case NSAlertStyle::critical: return "--error";
-    case NSAlertStyle::informational: return "--msgbox";
-    case NSAlertStyle::warning: break;
+    case NSAlertStyle::critical:
+      return "--error";
+    case NSAlertStyle::informational:
+      return "--msgbox";
+    case NSAlertStyle::warning:
+      break;
   }
   return "--sorry";
 }

@@ -24,8 +24,8 @@ void spawnDetached(const std::string& path, const std::vector<std::string>& argu
   // intermediate child that exits at once, so it is never left a zombie and
   // no SIGCHLD handling is needed; a failed exec still comes back as an error.
   GError* error = nullptr;
-  const gboolean started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr,
-                                         nullptr, &error);
+  const gboolean started =
+      g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr, nullptr, &error);
   if (!started) {
     std::string reason = "cannot start " + path + ": " + (error != nullptr ? error->message : "unknown error");
     g_clear_error(&error);

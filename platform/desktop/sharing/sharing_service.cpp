@@ -37,7 +37,8 @@ std::unique_ptr<SharingService> SharingService::sharingServiceNamed(std::string_
   if (name == NSSharingServiceNameComposeEmail) {
     service = new SharingService(std::string(name), Kind::kEmail, "xdg-email", "");
   } else if (name == NSSharingServiceNamePostOnTwitter) {
-    service = new SharingService(std::string(name), Kind::kWebShare, "xdg-open", "https://twitter.com/intent/tweet?text=");
+    service =
+        new SharingService(std::string(name), Kind::kWebShare, "xdg-open", "https://twitter.com/intent/tweet?text=");
   } else if (name == NSSharingServiceNamePostOnFacebook) {
     service = new SharingService(std::string(name), Kind::kWebShare, "xdg-open",
                                  "https://www.facebook.com/sharer/sharer.php?quote=");

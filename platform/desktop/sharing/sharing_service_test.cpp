@@ -149,9 +149,9 @@ TEST_F(StandInOpeners, PostsOpenTheShareAddressWithTheTextEncoded) {
     SCOPED_TRACE(c.service);
     fs::remove(root_ / "records" / "call");
     SharingService::sharingServiceNamed(c.service)->performWithItems({u"Now playing: A&B \u2014 100%"});
-    EXPECT_EQ(recordedCall(), (std::vector<std::string>{(root_ / "bin" / "xdg-open").string(),
-                                                        std::string(c.address) +
-                                                            "Now%20playing%3A%20A%26B%20%E2%80%94%20100%25"}));
+    EXPECT_EQ(recordedCall(),
+              (std::vector<std::string>{(root_ / "bin" / "xdg-open").string(),
+                                        std::string(c.address) + "Now%20playing%3A%20A%26B%20%E2%80%94%20100%25"}));
   }
 }
 

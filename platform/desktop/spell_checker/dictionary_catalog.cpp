@@ -102,8 +102,8 @@ std::vector<std::string> DictionaryCatalog::standardFolders() {
     bases.push_back(std::string(home) + "/.local/share");
   }
   const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-  std::vector<std::string> systemBases = splitPathList(dataDirs != nullptr && *dataDirs != '\0' ? dataDirs
-                                                                                               : "/usr/local/share:/usr/share");
+  std::vector<std::string> systemBases =
+      splitPathList(dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share");
   bases.insert(bases.end(), systemBases.begin(), systemBases.end());
 
   std::vector<std::string> folders = splitPathList(std::getenv("DICPATH"));

@@ -34,9 +34,17 @@ TEST(LanguageName, ParsesThePlatformsSpellings) {
     const char* language;
     const char* region;
   } cases[] = {
-      {"en_US", "en", "US"},      {"en", "en", ""},           {"de-AT", "de", "AT"},  {"de_at.UTF-8@euro", "de", "AT"},
-      {"zh-Hant-TW", "zh", "TW"}, {"es-419", "es", "419"},    {"EN", "en", ""},       {"C", "c", ""},
-      {"", "", ""},               {"123", "", ""},            {"en-x-private", "en", ""},
+      {"en_US", "en", "US"},
+      {"en", "en", ""},
+      {"de-AT", "de", "AT"},
+      {"de_at.UTF-8@euro", "de", "AT"},
+      {"zh-Hant-TW", "zh", "TW"},
+      {"es-419", "es", "419"},
+      {"EN", "en", ""},
+      {"C", "c", ""},
+      {"", "", ""},
+      {"123", "", ""},
+      {"en-x-private", "en", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,9 +65,9 @@ TEST(DictionaryCatalog, FindsTheBestInstalledDictionary) {
     const char* wanted;
     const char* found;  // null: none
   } cases[] = {
-      {"en_US", "en_US"}, {"en", "en_US"},     {"en-GB", "en_GB"},    {"en_AU", "en_US"}, {"EN_us", "en_US"},
-      {"de-AT", "de_DE"}, {"de_CH.UTF-8", "de_CH"}, {"de", "de_DE"}, {"fr_CA", "fr"},    {"pt", "pt_PT"},
-      {"sv", "sv_FI"},    {"xx", nullptr},     {"", nullptr},         {"C", nullptr},
+      {"en_US", "en_US"}, {"en", "en_US"},          {"en-GB", "en_GB"}, {"en_AU", "en_US"}, {"EN_us", "en_US"},
+      {"de-AT", "de_DE"}, {"de_CH.UTF-8", "de_CH"}, {"de", "de_DE"},    {"fr_CA", "fr"},    {"pt", "pt_PT"},
+      {"sv", "sv_FI"},    {"xx", nullptr},          {"", nullptr},      {"C", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wanted);

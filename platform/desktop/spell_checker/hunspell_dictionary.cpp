@@ -39,7 +39,8 @@ HunspellDictionary::HunspellDictionary(const DictionaryFiles& files) : name_(fil
     throw foundation::Exception(foundation::kInvalidArgumentException, "no dictionary files for " + files.name);
   }
   hunspell_.reset(Hunspell_create(files.affixPath.c_str(), files.dictionaryPath.c_str()));
-  if (!hunspell_) throw foundation::Exception(foundation::kGenericException, "cannot load the dictionary " + files.name);
+  if (!hunspell_)
+    throw foundation::Exception(foundation::kGenericException, "cannot load the dictionary " + files.name);
   const char* encoding = Hunspell_get_dic_encoding(hunspell_.get());
   const std::string encodingName = encoding != nullptr ? encoding : "ISO8859-1";  // Hunspell's own default
   if (isUtf8(encodingName)) return;
@@ -61,8 +62,8 @@ HunspellDictionary::~HunspellDictionary() = default;
 std::optional<std::string> HunspellDictionary::encode(std::u16string_view word) {
   if (!converter_) return unicode::utf16ToUtf8(word);
   ucnv_resetFromUnicode(converter_.get());
-  std::string bytes(word.size() * static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(1, ucnv_getMaxCharSize(converter_.get()))),
-                    '\0');
+  std::string bytes(
+      word.size() * static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(1, ucnv_getMaxCharSize(converter_.get()))), '\0');
   UErrorCode status = U_ZERO_ERROR;
   const int32_t written = ucnv_fromUChars(converter_.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
                                           word.data(), static_cast<int32_t>(word.size()), &status);

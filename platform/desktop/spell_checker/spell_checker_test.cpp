@@ -42,11 +42,11 @@ TEST(SpellChecker, FindsTheFirstMisspeltWordFromTheStart) {
   } cases[] = {
       {u"The quick brown fox jumps over the lazy dog.", 0, kNotFound, 0},
       {u"The qiuck brown fox", 0, 4, 5},
-      {u"The qiuck brown fxo", 5, 16, 3},    // the earlier one lies before the start
+      {u"The qiuck brown fxo", 5, 16, 3},  // the earlier one lies before the start
       {u"The qiuck brown fox", 5, kNotFound, 0},
       {u"The qiuck brown fox", 6, kNotFound, 0},  // a word across the start does not count
       {u"Visit https://exmaple.org/wrod or mial@exmaple.org, 42 mp3", 0, kNotFound, 0},
-      {u"\U0001F3B5 qiuck", 0, 3, 5},          // a character outside the BMP counts two units
+      {u"\U0001F3B5 qiuck", 0, 3, 5},  // a character outside the BMP counts two units
       {u"don't can't won’t", 0, kNotFound, 0},
       {u"", 0, kNotFound, 0},
       {u"fine", 4, kNotFound, 0},
@@ -134,8 +134,7 @@ TEST(SpellChecker, SpeaksALegacyEncodedDictionary) {
   std::ofstream(folder / "qab.dic", std::ios::binary) << "2\n\xA8okk\n\xB8\xFCrii\n";
   SpellChecker legacy({folder.string()}, "qab");
 
-  EXPECT_EQ(legacy.checkSpelling(u"\u0161okk \u017e\u00fcrii", 0, std::nullopt, false, 0, nullptr).location,
-            kNotFound);
+  EXPECT_EQ(legacy.checkSpelling(u"\u0161okk \u017e\u00fcrii", 0, std::nullopt, false, 0, nullptr).location, kNotFound);
   NSRange wrong = legacy.checkSpelling(u"\u017eurii", 0, std::nullopt, false, 0, nullptr);
   EXPECT_EQ(wrong.location, 0u);
   EXPECT_EQ(legacy.guesses(wrong, u"\u017eurii", std::nullopt, 0), (std::vector<std::u16string>{u"\u017e\u00fcrii"}));

@@ -51,8 +51,8 @@ TEST(WordScanner, CountsUtf16Units) {
 }
 
 TEST(Address, RecognisesWebAndMailAddresses) {
-  for (const char16_t* yes : {u"https://x.org", u"ftp://h/p", u"(www.x.org)", u"WWW.X.ORG", u"mailto:a", u"a.b@c.org",
-                              u"<a@b.co>"}) {
+  for (const char16_t* yes :
+       {u"https://x.org", u"ftp://h/p", u"(www.x.org)", u"WWW.X.ORG", u"mailto:a", u"a.b@c.org", u"<a@b.co>"}) {
     EXPECT_TRUE(isAddress(yes)) << unicode::utf16ToUtf8(yes);
   }
   for (const char16_t* no : {u"hello", u"@home", u"a@b", u"a@.b", u"end.", u"www", u"wwwx.org"}) {

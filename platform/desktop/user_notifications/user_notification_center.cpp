@@ -112,7 +112,8 @@ void UserNotificationCenter::post(std::function<void()> work) {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new std::function<void()>(std::move(work)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   g_source_attach(source, context_.get());
   g_source_unref(source);
 }
@@ -157,8 +158,9 @@ bool UserNotificationCenter::connect() {
   };
   actionSubscription_ = g_dbus_connection_signal_subscribe(connection, kService, kInterface, "ActionInvoked", kPath,
                                                            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
-  closedSubscription_ = g_dbus_connection_signal_subscribe(connection, kService, kInterface, "NotificationClosed", kPath,
-                                                           nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
+  closedSubscription_ =
+      g_dbus_connection_signal_subscribe(connection, kService, kInterface, "NotificationClosed", kPath, nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
   auto onClosed = +[](GDBusConnection*, gboolean, GError*, gpointer self) {
     static_cast<UserNotificationCenter*>(self)->connectionClosed();
   };
@@ -203,9 +205,9 @@ void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>&
   }
   const char* application = g_get_prgname() != nullptr ? g_get_prgname() : program_invocation_short_name;
   // A notification delivered again replaces the one the server shows.
-  GVariant* parameters = g_variant_new("(susssasa{sv}i)", application, notification->identifier(), "",
-                                       utf8(notification->title()).c_str(),
-                                       utf8(notification->informativeText()).c_str(), &actions, &hints, -1);
+  GVariant* parameters =
+      g_variant_new("(susssasa{sv}i)", application, notification->identifier(), "", utf8(notification->title()).c_str(),
+                    utf8(notification->informativeText()).c_str(), &actions, &hints, -1);
   ++pendingCalls_;
   ++notifyCallsInFlight_;
   g_dbus_connection_call(

@@ -64,8 +64,7 @@ struct RecordingDelegate : UserNotificationCenterDelegate {
   }
 };
 
-std::shared_ptr<UserNotification> makeNotification(const char16_t* title, const char16_t* text,
-                                                   const char16_t* sound) {
+std::shared_ptr<UserNotification> makeNotification(const char16_t* title, const char16_t* text, const char16_t* sound) {
   auto n = std::make_shared<UserNotification>();
   if (title) n->setTitle(title);
   if (text) n->setInformativeText(text);
@@ -163,7 +162,8 @@ TEST_F(UserNotificationCenterTest, DeliveriesNeverWaitForTheServer) {
 }
 
 TEST(UserNotificationCenterWithoutServer, DeliveriesShowNothingAndDoNotFail) {
-  for (const char* address : std::initializer_list<const char*>{"unix:path=/nonexistent/bus", "not an address", nullptr}) {
+  for (const char* address :
+       std::initializer_list<const char*>{"unix:path=/nonexistent/bus", "not an address", nullptr}) {
     SCOPED_TRACE(address ? address : "the test's session bus");
     if (address == nullptr && serverRunning()) continue;  // only meaningful on the empty bus
     RecordingDelegate delegate;

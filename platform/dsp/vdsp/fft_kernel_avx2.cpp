@@ -45,7 +45,7 @@ struct Avx2Ops {
   static void transposeSquare(V* x) {
     transpose4InHalves(x[0], x[1], x[2], x[3]);
     transpose4InHalves(x[4], x[5], x[6], x[7]);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int p = 0; p < 4; ++p) {
       const V low = _mm256_permute2f128_ps(x[p], x[p + 4], 0x20), high = _mm256_permute2f128_ps(x[p], x[p + 4], 0x31);
       x[p] = low, x[p + 4] = high;

@@ -104,13 +104,13 @@ struct Fft {
       float* i = im + b;
       for (size_t j = 0; j < q; j += W) {
         Quad<Ops> a;
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (int p = 0; p < 4; ++p) a.r[p] = O::load(r + j + p * q), a.i[p] = O::load(i + j + p * q);
         Quad<Ops> y = butterfly4<Ops>(a);
         multiplyBy<Ops>(y.r[1], y.i[1], O::load(w2r + j), O::load(w2i + j));
         multiplyBy<Ops>(y.r[2], y.i[2], O::load(w1r + j), O::load(w1i + j));
         multiplyBy<Ops>(y.r[3], y.i[3], O::load(w3r + j), O::load(w3i + j));
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (int p = 0; p < 4; ++p) O::store(r + j + p * q, y.r[p]), O::store(i + j + p * q, y.i[p]);
       }
     }
@@ -130,11 +130,11 @@ struct Fft {
       float* i = im + b;
       for (size_t j = 0; j < q4; j += W) {
         Quad<Ops> mid[4];
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (size_t v = 0; v < 4; ++v) {
           const size_t at = j + v * q4;
           Quad<Ops> a;
-          #pragma GCC unroll 8
+#pragma GCC unroll 8
           for (size_t u = 0; u < 4; ++u) a.r[u] = O::load(r + at + u * q), a.i[u] = O::load(i + at + u * q);
           mid[v] = butterfly4<Ops>(a);
           multiplyBy<Ops>(mid[v].r[1], mid[v].i[1], O::load(tw + 2 * s + at), O::load(tw + 3 * s + at));
@@ -143,16 +143,16 @@ struct Fft {
         }
         const V w1r = O::load(inner + j), w1i = O::load(inner + si + j), w2r = O::load(inner + 2 * si + j);
         const V w2i = O::load(inner + 3 * si + j), w3r = O::load(inner + 4 * si + j), w3i = O::load(inner + 5 * si + j);
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (size_t c = 0; c < 4; ++c) {
           Quad<Ops> a;
-          #pragma GCC unroll 8
+#pragma GCC unroll 8
           for (size_t v = 0; v < 4; ++v) a.r[v] = mid[v].r[c], a.i[v] = mid[v].i[c];
           Quad<Ops> y = butterfly4<Ops>(a);
           multiplyBy<Ops>(y.r[1], y.i[1], w2r, w2i);
           multiplyBy<Ops>(y.r[2], y.i[2], w1r, w1i);
           multiplyBy<Ops>(y.r[3], y.i[3], w3r, w3i);
-          #pragma GCC unroll 8
+#pragma GCC unroll 8
           for (size_t d = 0; d < 4; ++d) {
             O::store(r + c * q + d * q4 + j, y.r[d]);
             O::store(i + c * q + d * q4 + j, y.i[d]);
@@ -218,10 +218,11 @@ struct Fft {
     const size_t si = stageStride(l - 1);
     for (size_t j = 0; j < eighth; j += W) {
       Quad<Ops> halves[2];
-      #pragma GCC unroll 8
+#pragma GCC unroll 8
       for (size_t v = 0; v < 4; ++v) {
         const size_t at = j + v * eighth;
-        const V ar = O::load(re + at), ai = O::load(im + at), br = O::load(re + at + half), bi = O::load(im + at + half);
+        const V ar = O::load(re + at), ai = O::load(im + at), br = O::load(re + at + half),
+                bi = O::load(im + at + half);
         halves[0].r[v] = O::add(ar, br), halves[0].i[v] = O::add(ai, bi);
         V dr = O::sub(ar, br), di = O::sub(ai, bi);
         if (v < 2) {
@@ -233,13 +234,13 @@ struct Fft {
       }
       const V v1r = O::load(inner + j), v1i = O::load(inner + si + j), v2r = O::load(inner + 2 * si + j);
       const V v2i = O::load(inner + 3 * si + j), v3r = O::load(inner + 4 * si + j), v3i = O::load(inner + 5 * si + j);
-      #pragma GCC unroll 8
+#pragma GCC unroll 8
       for (size_t u = 0; u < 2; ++u) {
         Quad<Ops> y = butterfly4<Ops>(halves[u]);
         multiplyBy<Ops>(y.r[1], y.i[1], v2r, v2i);
         multiplyBy<Ops>(y.r[2], y.i[2], v1r, v1i);
         multiplyBy<Ops>(y.r[3], y.i[3], v3r, v3i);
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (size_t d = 0; d < 4; ++d) {
           O::store(re + u * half + d * eighth + j, y.r[d]);
           O::store(im + u * half + d * eighth + j, y.i[d]);

@@ -39,7 +39,7 @@ struct Sse2Ops {
     const V w3r = load(tw + 4 * s), w3i = load(tw + 5 * s);
     for (size_t b = begin; b < end; b += 16) {
       Quad<Sse2Ops> a;
-      #pragma GCC unroll 8
+#pragma GCC unroll 8
       for (int p = 0; p < 4; ++p) a.r[p] = load(re + b + 4 * p), a.i[p] = load(im + b + 4 * p);
       Quad<Sse2Ops> y = butterfly4<Sse2Ops>(a);
       multiplyBy<Sse2Ops>(y.r[1], y.i[1], w2r, w2i);
@@ -50,7 +50,7 @@ struct Sse2Ops {
       Quad<Sse2Ops> z = butterfly4<Sse2Ops>(y);
       transpose4(z.r[0], z.r[1], z.r[2], z.r[3]);
       transpose4(z.i[0], z.i[1], z.i[2], z.i[3]);
-      #pragma GCC unroll 8
+#pragma GCC unroll 8
       for (int p = 0; p < 4; ++p) store(re + b + 4 * p, z.r[p]), store(im + b + 4 * p, z.i[p]);
     }
   }

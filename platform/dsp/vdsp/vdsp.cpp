@@ -19,7 +19,8 @@ using layer::dsp::internal::stageStride;
 namespace {
 
 constexpr std::align_val_t kTableAlignment{64};
-static_assert(kFFTSetupMaxLog2n <= layer::dsp::internal::kMaxLog2Points, "FftTables has no room for the largest set-up");
+static_assert(kFFTSetupMaxLog2n <= layer::dsp::internal::kMaxLog2Points,
+              "FftTables has no room for the largest set-up");
 
 struct AlignedDelete {
   void operator()(float* p) const noexcept { ::operator delete[](p, kTableAlignment); }
@@ -47,7 +48,8 @@ void fillTables(float* block, unsigned log2n, FftTables& tables) {
     const size_t points = size_t{1} << l, s = stageStride(l);
     tables.stage[l] = next;
     for (size_t j = 0; j < points / 4; ++j) {
-      for (size_t p = 1; p <= 3; ++p) storeTwiddle(next + (2 * p - 2) * s + j, next + (2 * p - 1) * s + j, p * j, points);
+      for (size_t p = 1; p <= 3; ++p)
+        storeTwiddle(next + (2 * p - 2) * s + j, next + (2 * p - 1) * s + j, p * j, points);
     }
     next += 6 * s;
   }
@@ -125,8 +127,7 @@ void vDSP_ctoz(const DSPComplex* c, vDSP_Stride cStride, const DSPSplitComplex* 
   }
 }
 
-void vDSP_ztoc(const DSPSplitComplex* z, vDSP_Stride zStride, DSPComplex* c, vDSP_Stride cStride,
-               vDSP_Length count) {
+void vDSP_ztoc(const DSPSplitComplex* z, vDSP_Stride zStride, DSPComplex* c, vDSP_Stride cStride, vDSP_Length count) {
   float* out = reinterpret_cast<float*>(c);
   const float* re = z->realp;
   const float* im = z->imagp;
@@ -146,8 +147,7 @@ void vDSP_ztoc(const DSPSplitComplex* z, vDSP_Stride zStride, DSPComplex* c, vDS
   }
 }
 
-void vDSP_vsmul(const float* a, vDSP_Stride aStride, const float* b, float* c, vDSP_Stride cStride,
-                vDSP_Length count) {
+void vDSP_vsmul(const float* a, vDSP_Stride aStride, const float* b, float* c, vDSP_Stride cStride, vDSP_Length count) {
   const float scale = *b;
   const __m128 s = _mm_set1_ps(scale);
   if (aStride == 1 && cStride == 1) {

@@ -66,12 +66,10 @@ void vDSP_fft_zrip(FFTSetup setup, const DSPSplitComplex* c, vDSP_Stride stride,
 void vDSP_ctoz(const DSPComplex* c, vDSP_Stride cStride, const DSPSplitComplex* z, vDSP_Stride zStride,
                vDSP_Length count);
 // The reverse: C[i*cStride] = Z.realp[i*zStride], C[i*cStride + 1] = Z.imagp[i*zStride].
-void vDSP_ztoc(const DSPSplitComplex* z, vDSP_Stride zStride, DSPComplex* c, vDSP_Stride cStride,
-               vDSP_Length count);
+void vDSP_ztoc(const DSPSplitComplex* z, vDSP_Stride zStride, DSPComplex* c, vDSP_Stride cStride, vDSP_Length count);
 // c[i*cStride] = a[i*aStride] * *b; a and c may be the same vector. A negative
 // stride walks backwards from the given address.
-void vDSP_vsmul(const float* a, vDSP_Stride aStride, const float* b, float* c, vDSP_Stride cStride,
-                vDSP_Length count);
+void vDSP_vsmul(const float* a, vDSP_Stride aStride, const float* b, float* c, vDSP_Stride cStride, vDSP_Length count);
 // c[i*cStride] = 0.
 void vDSP_vclr(float* c, vDSP_Stride cStride, vDSP_Length count);
 

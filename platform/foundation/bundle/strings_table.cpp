@@ -103,13 +103,27 @@ class TextParser {
       if (at_ == text_.size()) return std::nullopt;
       char16_t e = text_[at_++];
       switch (e) {
-        case u'n': out.push_back(u'\n'); break;
-        case u't': out.push_back(u'\t'); break;
-        case u'r': out.push_back(u'\r'); break;
-        case u'a': out.push_back(u'\a'); break;
-        case u'b': out.push_back(u'\b'); break;
-        case u'f': out.push_back(u'\f'); break;
-        case u'v': out.push_back(u'\v'); break;
+        case u'n':
+          out.push_back(u'\n');
+          break;
+        case u't':
+          out.push_back(u'\t');
+          break;
+        case u'r':
+          out.push_back(u'\r');
+          break;
+        case u'a':
+          out.push_back(u'\a');
+          break;
+        case u'b':
+          out.push_back(u'\b');
+          break;
+        case u'f':
+          out.push_back(u'\f');
+          break;
+        case u'v':
+          out.push_back(u'\v');
+          break;
         case u'U':
         case u'u': {
           unsigned unit = 0;

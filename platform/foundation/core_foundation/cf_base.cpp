@@ -1,7 +1,8 @@
 #include "platform/foundation/core_foundation/cf_base.h"
 
 CFTypeRef CFRetain(CFTypeRef object) {
-  if (object != nullptr) const_cast<__CFType*>(static_cast<const __CFType*>(object))->retainCount.fetch_add(1, std::memory_order_relaxed);
+  if (object != nullptr)
+    const_cast<__CFType*>(static_cast<const __CFType*>(object))->retainCount.fetch_add(1, std::memory_order_relaxed);
   return object;
 }
 

@@ -13,9 +13,7 @@ CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* chars, C
   return s;
 }
 
-CFIndex CFStringGetLength(CFStringRef string) {
-  return string ? static_cast<CFIndex>(string->units.size()) : 0;
-}
+CFIndex CFStringGetLength(CFStringRef string) { return string ? static_cast<CFIndex>(string->units.size()) : 0; }
 
 namespace layer::foundation {
 

@@ -5,7 +5,7 @@
 struct __CFURL : __CFType {
   CFStringRef string = nullptr;
   std::string text;
-  std::string scheme;     // lower case
+  std::string scheme;  // lower case
   bool hasAuthority = false;
   std::string authority;  // still encoded
   std::string path;       // still encoded
@@ -20,9 +20,28 @@ bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool isUrlCharacter(char c) {
   if (std::isalnum(static_cast<unsigned char>(c))) return true;
   switch (c) {
-    case '-': case '.': case '_': case '~':
-    case ':': case '/': case '?': case '#': case '[': case ']': case '@':
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case ':':
+    case '/':
+    case '?':
+    case '#':
+    case '[':
+    case ']':
+    case '@':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
     case '%':
       return true;
     default:
@@ -49,7 +68,8 @@ __CFURL* parse(const std::string& text) {
   }
   auto* url = new __CFURL;
   url->text = text;
-  for (size_t i = 0; i < colon; ++i) url->scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+  for (size_t i = 0; i < colon; ++i)
+    url->scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
   std::string rest = text.substr(colon + 1);
   size_t end = rest.find_first_of("?#");
   std::string hier = rest.substr(0, end);

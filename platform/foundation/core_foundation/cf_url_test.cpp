@@ -10,12 +10,18 @@ TEST(CFURL, AcceptsOnlyCompleteUrls) {
     const char* text;
     bool valid;
   } cases[] = {
-      {"file:///tmp/a.wav", true},     {"http://example.test/x?y=1#z", true},
-      {"file:/tmp/a.wav", true},       {"/tmp/a.wav", false},
-      {"a.wav", false},                {"file:///tmp/a b.wav", false},
-      {"file:///tmp/%zz", false},      {"file:///tmp/%4", false},
-      {":nothing", false},             {"1http://x", false},
-      {"", false},                     {"file:///tmp/\xC3\xA9", false},
+      {"file:///tmp/a.wav", true},
+      {"http://example.test/x?y=1#z", true},
+      {"file:/tmp/a.wav", true},
+      {"/tmp/a.wav", false},
+      {"a.wav", false},
+      {"file:///tmp/a b.wav", false},
+      {"file:///tmp/%zz", false},
+      {"file:///tmp/%4", false},
+      {":nothing", false},
+      {"1http://x", false},
+      {"", false},
+      {"file:///tmp/\xC3\xA9", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

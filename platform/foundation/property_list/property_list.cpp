@@ -7,21 +7,29 @@
 #include <memory>
 
 #include "platform/foundation/exception/exception.h"
-#include "platform/foundation/property_list/binary_key_check.h"
 #include "platform/foundation/file_manager/file_manager.h"
+#include "platform/foundation/property_list/binary_key_check.h"
 
 namespace layer::foundation {
 
 const char* PropertyList::kindName(Kind kind) {
   switch (kind) {
-    case Kind::string: return "a string";
-    case Kind::integer: return "an integer";
-    case Kind::real: return "a real number";
-    case Kind::boolean: return "a boolean";
-    case Kind::date: return "a date";
-    case Kind::data: return "data";
-    case Kind::array: return "an array";
-    case Kind::dictionary: return "a dictionary";
+    case Kind::string:
+      return "a string";
+    case Kind::integer:
+      return "an integer";
+    case Kind::real:
+      return "a real number";
+    case Kind::boolean:
+      return "a boolean";
+    case Kind::date:
+      return "a date";
+    case Kind::data:
+      return "data";
+    case Kind::array:
+      return "an array";
+    case Kind::dictionary:
+      return "a dictionary";
   }
   return "an unknown value";
 }
@@ -161,7 +169,8 @@ PropertyList convert(plist_t node, const std::string& origin, const std::string&
       }
       return PropertyList(std::move(entries), origin);
     }
-    default: raiseNotPropertyList(documentName, "it holds a value of an unknown type");
+    default:
+      raiseNotPropertyList(documentName, "it holds a value of an unknown type");
   }
 }
 

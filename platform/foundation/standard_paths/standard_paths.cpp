@@ -96,9 +96,14 @@ std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirecto
     case NSApplicationSupportDirectory:
       path = absoluteVariable("XDG_DATA_HOME").value_or(home + "/.local/share");
       break;
-    case NSCachesDirectory: path = absoluteVariable("XDG_CACHE_HOME").value_or(home + "/.cache"); break;
-    case NSDocumentDirectory: path = userDocumentsDirectory(home).value_or(home + "/Documents"); break;
-    default: return {};
+    case NSCachesDirectory:
+      path = absoluteVariable("XDG_CACHE_HOME").value_or(home + "/.cache");
+      break;
+    case NSDocumentDirectory:
+      path = userDocumentsDirectory(home).value_or(home + "/Documents");
+      break;
+    default:
+      return {};
   }
   return {expandTilde ? path : tildeForm(path, home)};
 }

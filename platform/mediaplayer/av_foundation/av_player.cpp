@@ -28,9 +28,7 @@ AVPlayer::Ref AVPlayer::playerWithURL(CFURLRef url) {
 
 AVPlayer::AVPlayer(std::unique_ptr<AVPlayerItem> item) : item_(std::move(item)) {}
 
-AVPlayerStatus AVPlayer::status() const {
-  return item_->session() ? AVPlayerStatusReadyToPlay : AVPlayerStatusFailed;
-}
+AVPlayerStatus AVPlayer::status() const { return item_->session() ? AVPlayerStatusReadyToPlay : AVPlayerStatusFailed; }
 
 std::optional<NSError> AVPlayer::error() const {
   if (item_->session()) return std::nullopt;

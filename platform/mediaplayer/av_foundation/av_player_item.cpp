@@ -15,8 +15,8 @@ std::optional<NSError> notPlayableError(const AVAsset& asset) {
   error.domain = AVFoundationErrorDomain;
   error.code = AVErrorFileFormatNotRecognized;
   error.localizedDescription = "The operation could not be completed";
-  error.localizedFailureReason = asset.URI().empty() ? "There is no URL to play."
-                                                      : "No GStreamer source element handles " + asset.URI();
+  error.localizedFailureReason =
+      asset.URI().empty() ? "There is no URL to play." : "No GStreamer source element handles " + asset.URI();
   return error;
 }
 

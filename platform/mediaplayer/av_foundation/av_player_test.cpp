@@ -6,8 +6,8 @@
 #include <signal.h>
 
 #include <chrono>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -84,7 +84,7 @@ TEST_F(AVPlayerTest, PlayingMediaWithVideoKeepsTheSignalHandlers) {
   const int signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR2};
   struct sigaction mine {};
   mine.sa_handler = customHandler;
-  struct sigaction saved[std::size(signals)] {};
+  struct sigaction saved[std::size(signals)]{};
   for (size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], &mine, &saved[i]);
 
   AVPlayer::Ref player = playerFor(mediaURL("clip.mp4"));

@@ -32,10 +32,10 @@ struct StreamInfo {
   AudioFileTypeID fileType = 0;
   bool hasFormat = false;
   AudioStreamBasicDescription format{};
-  std::vector<uint8_t> magicCookie;               // empty: the format has none
-  std::optional<uint64_t> packetCount;            // when the header tells it
-  std::optional<uint64_t> audioDataByteCount;     // when the header tells it
-  std::optional<uint64_t> dataOffset;             // bytes from the input's start to the first audio byte
+  std::vector<uint8_t> magicCookie;            // empty: the format has none
+  std::optional<uint64_t> packetCount;         // when the header tells it
+  std::optional<uint64_t> audioDataByteCount;  // when the header tells it
+  std::optional<uint64_t> dataOffset;          // bytes from the input's start to the first audio byte
   // Bounds on a packet's bytes: what the codec's own limits allow (AAC, MPEG
   // audio, PCM), and what a header declares (ALAC, FLAC), which a file may
   // state wrongly and so serves only where no packet has been seen. 0: none.

@@ -104,8 +104,8 @@ Step TablePacketRun::step(const uint8_t* data, size_t size, uint64_t offset, boo
   }
   batch_.clear();
   uint64_t bytes = 0;
-  while (next_ < packets_.size() && packets_[next_].offset == offset + bytes &&
-         packets_[next_].size <= size - bytes && bytes < kMaxConstantBatchBytes) {
+  while (next_ < packets_.size() && packets_[next_].offset == offset + bytes && packets_[next_].size <= size - bytes &&
+         bytes < kMaxConstantBatchBytes) {
     batch_.push_back({static_cast<SInt64>(bytes), packets_[next_].frames, packets_[next_].size});
     bytes += packets_[next_].size;
     ++next_;

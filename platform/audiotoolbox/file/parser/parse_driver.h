@@ -44,10 +44,10 @@ class ParseDriver {
   ContainerParser& parser_;
   std::vector<uint8_t> held_;  // bytes the parser asked for but could not have yet
   size_t heldStart_ = 0;
-  uint64_t need_ = 0;          // bytes the parser needs held before its next step
+  uint64_t need_ = 0;  // bytes the parser needs held before its next step
   uint64_t skip_ = 0;
   uint64_t offset_ = 0;
-  int idleSteps_ = 0;          // steps in a row that consumed nothing
+  int idleSteps_ = 0;  // steps in a row that consumed nothing
   bool done_ = false;
   OSStatus failed_ = noErr;
 };

@@ -10,8 +10,8 @@
 #include "platform/audiotoolbox/file/containers/mp4/mp4_parser.h"
 #include "platform/audiotoolbox/file/containers/mpeg/mpeg_audio_parser.h"
 #include "platform/audiotoolbox/file/containers/wav/wav_parser.h"
-#include "platform/audiotoolbox/file/shared/mpeg_audio_header.h"
 #include "platform/audiotoolbox/file/shared/id3.h"
+#include "platform/audiotoolbox/file/shared/mpeg_audio_header.h"
 
 namespace layer::audio {
 

@@ -107,8 +107,8 @@ Step SyncedFrameParser::follow(const uint8_t* data, size_t size, uint64_t offset
       flush(data, offset);
       uint32_t payload = frame->bytes - frame->headerBytes;
       AudioStreamPacketDescription d{0, 0, payload};
-      if (payload > 0) events().packetsFound(offset + pos + frame->headerBytes, data + pos + frame->headerBytes,
-                                             payload, 1, &d);
+      if (payload > 0)
+        events().packetsFound(offset + pos + frame->headerBytes, data + pos + frame->headerBytes, payload, 1, &d);
       pos += frame->bytes;
       return Step::consumed(pos);
     }

@@ -9,11 +9,16 @@ namespace layer::audio {
 
 uint32_t losslessBitDepthFlag(uint32_t bits) {
   switch (bits) {
-    case 16: return kAppleLosslessFormatFlag_16BitSourceData;
-    case 20: return kAppleLosslessFormatFlag_20BitSourceData;
-    case 24: return kAppleLosslessFormatFlag_24BitSourceData;
-    case 32: return kAppleLosslessFormatFlag_32BitSourceData;
-    default: return 0;
+    case 16:
+      return kAppleLosslessFormatFlag_16BitSourceData;
+    case 20:
+      return kAppleLosslessFormatFlag_20BitSourceData;
+    case 24:
+      return kAppleLosslessFormatFlag_24BitSourceData;
+    case 32:
+      return kAppleLosslessFormatFlag_32BitSourceData;
+    default:
+      return 0;
   }
 }
 

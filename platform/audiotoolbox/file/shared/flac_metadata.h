@@ -22,7 +22,7 @@ struct FlacStreamInfo {
   uint32_t minBlockSize, maxBlockSize;
   uint32_t minFrameSize, maxFrameSize;  // bytes; 0 unknown
   uint32_t sampleRate, channels, bitsPerSample;
-  uint64_t totalSamples;                // frames; 0 unknown
+  uint64_t totalSamples;  // frames; 0 unknown
   bool fixedBlockSize() const { return minBlockSize == maxBlockSize; }
   AudioStreamBasicDescription format() const;
   // A bound on any frame's bytes: the header's maximum, else the largest
@@ -35,10 +35,10 @@ std::optional<FlacStreamInfo> parseFlacStreamInfo(const uint8_t* data, size_t si
 // A frame header (sync through CRC-8) with a valid CRC-8.
 struct FlacFrameHeader {
   bool variableBlockSize;
-  uint64_t number;       // frame number (fixed block size) or first sample (variable)
-  uint32_t blockSize;    // frames of audio
-  uint32_t sampleRate;   // 0: as in STREAMINFO
-  uint32_t bitsPerSample;// 0: as in STREAMINFO
+  uint64_t number;         // frame number (fixed block size) or first sample (variable)
+  uint32_t blockSize;      // frames of audio
+  uint32_t sampleRate;     // 0: as in STREAMINFO
+  uint32_t bitsPerSample;  // 0: as in STREAMINFO
   uint32_t headerBytes;
 };
 inline constexpr size_t kFlacMaxFrameHeaderBytes = 16;

@@ -6,7 +6,8 @@ namespace layer::audio {
 
 namespace {
 
-constexpr uint32_t kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+constexpr uint32_t kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                 22050, 16000, 12000, 11025, 8000,  7350};
 
 uint32_t readObjectType(BitReader& bits) {
   uint32_t type = bits.read(5);
@@ -83,12 +84,12 @@ std::optional<EsDescriptor> parseEsDescriptor(const uint8_t* data, size_t size) 
   const uint8_t* q = body + 2;
   const uint8_t* qEnd = body + bodySize;
   uint8_t flags = *q++;
-  if (flags & 0x80) q += 2;                 // dependsOn_ES_ID
-  if (flags & 0x40) {                       // URL
+  if (flags & 0x80) q += 2;  // dependsOn_ES_ID
+  if (flags & 0x40) {        // URL
     if (q >= qEnd) return std::nullopt;
     q += 1 + *q;
   }
-  if (flags & 0x20) q += 2;                 // OCR_ES_Id
+  if (flags & 0x20) q += 2;  // OCR_ES_Id
   if (q > qEnd) return std::nullopt;
   while (q < qEnd) {
     if (!readDescriptor(q, qEnd, tag, body, bodySize)) return std::nullopt;
@@ -116,7 +117,7 @@ std::vector<uint8_t> esDescriptorFor(const std::vector<uint8_t>& audioSpecificCo
   std::vector<uint8_t> decoderSpecific;
   appendDescriptor(decoderSpecific, 0x05, audioSpecificConfig);
   std::vector<uint8_t> decoderConfig = {0x40, (0x05 << 2) | 1, 0, 0, 0};  // MPEG-4 audio, audio stream, no buffer size
-  for (uint32_t rate : {averageBitrate, averageBitrate}) {  // max and average bitrate
+  for (uint32_t rate : {averageBitrate, averageBitrate}) {                // max and average bitrate
     for (int shift = 24; shift >= 0; shift -= 8) decoderConfig.push_back(static_cast<uint8_t>(rate >> shift));
   }
   decoderConfig.insert(decoderConfig.end(), decoderSpecific.begin(), decoderSpecific.end());

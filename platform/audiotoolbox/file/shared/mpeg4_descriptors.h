@@ -20,9 +20,9 @@
 namespace layer::audio {
 
 struct AudioSpecificConfig {
-  uint32_t objectType = 0;       // 2 = AAC LC, 5 = SBR (HE), 29 = PS (HE v2)
-  uint32_t sampleRate = 0;       // Hz of the core coder
-  uint32_t outputSampleRate = 0; // Hz after SBR, when signalled; else sampleRate
+  uint32_t objectType = 0;        // 2 = AAC LC, 5 = SBR (HE), 29 = PS (HE v2)
+  uint32_t sampleRate = 0;        // Hz of the core coder
+  uint32_t outputSampleRate = 0;  // Hz after SBR, when signalled; else sampleRate
   uint32_t channelConfiguration = 0;
   uint32_t framesPerPacket = 1024;
 };
@@ -31,7 +31,7 @@ std::optional<AudioSpecificConfig> parseAudioSpecificConfig(const uint8_t* data,
 
 // What an ES_Descriptor (starting at its 0x03 tag) holds for audio.
 struct EsDescriptor {
-  uint8_t objectTypeIndication = 0;    // 0x40 MPEG-4 audio, 0x66-0x68 MPEG-2 AAC, 0x69/0x6B MPEG-1/2 audio
+  uint8_t objectTypeIndication = 0;  // 0x40 MPEG-4 audio, 0x66-0x68 MPEG-2 AAC, 0x69/0x6B MPEG-1/2 audio
   std::vector<uint8_t> decoderSpecificInfo;
 };
 std::optional<EsDescriptor> parseEsDescriptor(const uint8_t* data, size_t size);

@@ -13,12 +13,12 @@ enum class MpegVersion : uint8_t { Mpeg1, Mpeg2, Mpeg25 };
 
 struct MpegAudioHeader {
   MpegVersion version;
-  int layer;                // 1, 2 or 3
-  uint32_t sampleRate;      // Hz
-  uint32_t bitrate;         // bits per second
-  uint32_t channels;        // 1 or 2
-  uint32_t frameBytes;      // the whole frame, header included
-  uint32_t samplesPerFrame; // 384, 1152 or 576
+  int layer;                 // 1, 2 or 3
+  uint32_t sampleRate;       // Hz
+  uint32_t bitrate;          // bits per second
+  uint32_t channels;         // 1 or 2
+  uint32_t frameBytes;       // the whole frame, header included
+  uint32_t samplesPerFrame;  // 384, 1152 or 576
   bool crcProtected;
   uint8_t sampleRateIndex;
 

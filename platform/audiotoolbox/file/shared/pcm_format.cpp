@@ -4,8 +4,8 @@
 
 namespace layer::audio {
 
-AudioStreamBasicDescription linearPCM(double sampleRate, uint32_t channels, uint32_t containerBytes,
-                                      uint32_t validBits, SampleKind kind, bool bigEndian) {
+AudioStreamBasicDescription linearPCM(double sampleRate, uint32_t channels, uint32_t containerBytes, uint32_t validBits,
+                                      SampleKind kind, bool bigEndian) {
   AudioStreamBasicDescription d{};
   d.mSampleRate = sampleRate;
   d.mFormatID = kAudioFormatLinearPCM;

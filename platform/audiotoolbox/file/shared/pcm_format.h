@@ -12,8 +12,8 @@ enum class SampleKind { SignedInteger, UnsignedInteger, Float };
 
 // Interleaved PCM with `containerBytes` bytes per sample of which `validBits`
 // carry the value (high-aligned when fewer than the container holds).
-AudioStreamBasicDescription linearPCM(double sampleRate, uint32_t channels, uint32_t containerBytes,
-                                      uint32_t validBits, SampleKind kind, bool bigEndian);
+AudioStreamBasicDescription linearPCM(double sampleRate, uint32_t channels, uint32_t containerBytes, uint32_t validBits,
+                                      SampleKind kind, bool bigEndian);
 // One byte per sample, µ-law or A-law.
 AudioStreamBasicDescription companded(AudioFormatID format, double sampleRate, uint32_t channels);
 // Whether a sample rate and channel count are ones a decoder could use.

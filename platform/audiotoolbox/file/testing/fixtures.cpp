@@ -103,8 +103,8 @@ void onPackets(void* client, UInt32 bytes, UInt32 packets, const void* data,
       c->read->packets.push_back({{}, 0xFFFFFFFF});
       continue;
     }
-    c->read->packets.push_back({std::vector<uint8_t>(p + d.mStartOffset, p + d.mStartOffset + d.mDataByteSize),
-                                d.mVariableFramesInPacket});
+    c->read->packets.push_back(
+        {std::vector<uint8_t>(p + d.mStartOffset, p + d.mStartOffset + d.mDataByteSize), d.mVariableFramesInPacket});
   }
 }
 

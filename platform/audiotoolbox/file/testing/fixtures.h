@@ -36,7 +36,7 @@ struct FileRead {
 FileRead readWithFileService(const std::string& path, uint32_t bytesPerRead = 32768);
 
 struct StreamRead {
-  OSStatus status = noErr;          // first failure of a parse call
+  OSStatus status = noErr;           // first failure of a parse call
   std::vector<uint32_t> properties;  // in the order the listener heard them
   AudioStreamBasicDescription format{};
   std::vector<uint8_t> cookie;

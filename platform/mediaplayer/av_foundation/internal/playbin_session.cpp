@@ -1,8 +1,8 @@
 #include "platform/mediaplayer/av_foundation/internal/playbin_session.h"
 
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/mediaplayer/av_foundation/gstreamer_runtime.h"
@@ -66,8 +66,7 @@ GstElement* makeAudioSink(std::optional<NSError>* failure) {
   if (sink == nullptr || error) {
     if (sink) gst_object_unref(sink);
     *failure = makeError(AVErrorUnknown, std::string("The audio output \"") + description +
-                                             "\" cannot be made: " +
-                                             (error ? error->message : "no such element"));
+                                             "\" cannot be made: " + (error ? error->message : "no such element"));
     return nullptr;
   }
   return sink;
@@ -91,8 +90,7 @@ NSError errorFromGStreamer(const GError* error, const char* debug) {
   return result;
 }
 
-std::unique_ptr<PlaybinSession> PlaybinSession::start(const std::string& uri,
-                                                      std::optional<NSError>* failure) {
+std::unique_ptr<PlaybinSession> PlaybinSession::start(const std::string& uri, std::optional<NSError>* failure) {
   std::string why;
   if (!initialiseGStreamer(&why)) {
     *failure = makeError(AVErrorUnknown, why);

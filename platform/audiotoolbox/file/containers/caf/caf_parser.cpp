@@ -102,9 +102,9 @@ OSStatus CafParser::readDescription(const uint8_t* body, size_t size) {
       if (f.mBitsPerChannel > bytes * 8) return kAudioFileUnsupportedDataFormatError;
       bool isFloat = (f.mFormatFlags & kCafFloat) != 0;
       if (isFloat && f.mBitsPerChannel != 32 && f.mBitsPerChannel != 64) return kAudioFileUnsupportedDataFormatError;
-      info_.format = linearPCM(f.mSampleRate, f.mChannelsPerFrame, bytes, f.mBitsPerChannel,
-                               isFloat ? SampleKind::Float : SampleKind::SignedInteger,
-                               (f.mFormatFlags & kCafLittleEndian) == 0);
+      info_.format =
+          linearPCM(f.mSampleRate, f.mChannelsPerFrame, bytes, f.mBitsPerChannel,
+                    isFloat ? SampleKind::Float : SampleKind::SignedInteger, (f.mFormatFlags & kCafLittleEndian) == 0);
       break;
     }
     case kAudioFormatULaw:

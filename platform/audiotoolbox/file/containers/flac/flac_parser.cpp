@@ -57,7 +57,8 @@ Step FlacParser::emit(const uint8_t* data, uint64_t offset, uint32_t bytes, cons
 Step FlacParser::search(const uint8_t* data, size_t size, bool atEnd) {
   for (size_t i = 0; i + 1 < size; ++i) {
     if (data[i] != 0xFF || (data[i + 1] & 0xFE) != 0xF8) continue;
-    if (size - i < kFlacMaxFrameHeaderBytes && !atEnd) return i > 0 ? Step::consumed(i) : Step::needMore(kFlacMaxFrameHeaderBytes);
+    if (size - i < kFlacMaxFrameHeaderBytes && !atEnd)
+      return i > 0 ? Step::consumed(i) : Step::needMore(kFlacMaxFrameHeaderBytes);
     std::optional<FlacFrameHeader> h = headerAt(data + i, size - i);
     if (!h) continue;
     if (lastNumber_ && h->number <= *lastNumber_) continue;  // frames only go forward

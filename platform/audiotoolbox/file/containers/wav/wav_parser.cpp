@@ -16,8 +16,7 @@ constexpr uint16_t kFormatMuLaw = 0x0007;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 // The sub-format GUIDs of WAVE_FORMAT_EXTENSIBLE share these last 14 bytes;
 // the first two are the plain format tag.
-constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 }  // namespace
 
@@ -69,7 +68,8 @@ OSStatus WavParser::readChunk(uint32_t id, const uint8_t* body, size_t size) {
     tag = read_le16(body + 24);
     if (validBits == 0) validBits = bits;
   }
-  if (!plausibleChannels(channels) || !plausibleRate(rate) || blockAlign == 0) return kAudioFileUnsupportedDataFormatError;
+  if (!plausibleChannels(channels) || !plausibleRate(rate) || blockAlign == 0)
+    return kAudioFileUnsupportedDataFormatError;
   uint32_t containerBytes = (bits + 7) / 8;
   if (containerBytes == 0 || blockAlign != containerBytes * channels || validBits > bits || validBits == 0) {
     return kAudioFileUnsupportedDataFormatError;
