@@ -14,12 +14,9 @@
 
 #include <sys/resource.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include "platform/audiotoolbox/audio_converter.h"
 #include "platform/audiotoolbox/audio_file.h"
+#include "platform/audiotoolbox/converter/demuxed_file.h"
 #include "platform/foundation/core_foundation/cf_string.h"
 #include "platform/foundation/core_foundation/cf_url.h"
 
@@ -113,60 +110,8 @@ long decodeThroughServices(const std::string& path) {
   return frames;
 }
 
-struct Demuxed {
-  AVCodecID codec = AV_CODEC_ID_NONE;
-  AudioStreamBasicDescription format{};
-  std::vector<uint8_t> extradata;
-  std::vector<std::vector<uint8_t>> packets;
-};
-
-// The platform's cookie forms are what the containers give; for the decoders
-// in memory the codec configuration that libavformat reads serves as well.
-bool demux(const std::string& path, Demuxed& out) {
-  AVFormatContext* context = nullptr;
-  if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0) return false;
-  avformat_find_stream_info(context, nullptr);
-  const int index = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  const AVCodecParameters& p = *context->streams[index]->codecpar;
-  out.codec = p.codec_id;
-  out.format.mSampleRate = p.sample_rate;
-  out.format.mChannelsPerFrame = static_cast<UInt32>(p.ch_layout.nb_channels);
-  switch (p.codec_id) {
-    case AV_CODEC_ID_MP3:
-      out.format.mFormatID = kAudioFormatMPEGLayer3;
-      break;
-    case AV_CODEC_ID_AAC:
-      out.format.mFormatID = kAudioFormatMPEG4AAC;
-      break;
-    case AV_CODEC_ID_FLAC:
-      out.format.mFormatID = kAudioFormatFLAC;
-      break;
-    case AV_CODEC_ID_ALAC:
-      out.format.mFormatID = kAudioFormatAppleLossless;
-      break;
-    default:
-      avformat_close_input(&context);
-      return false;
-  }
-  if (p.codec_id == AV_CODEC_ID_ALAC && p.extradata_size >= 36) {
-    out.extradata.assign(p.extradata + 12, p.extradata + 36);
-  } else if (p.codec_id == AV_CODEC_ID_FLAC && p.extradata_size >= 34) {
-    out.extradata.assign(p.extradata, p.extradata + 34);
-  } else if (p.extradata_size > 0) {
-    out.extradata.assign(p.extradata, p.extradata + p.extradata_size);
-  }
-  AVPacket* packet = av_packet_alloc();
-  while (av_read_frame(context, packet) >= 0) {
-    if (packet->stream_index == index) out.packets.emplace_back(packet->data, packet->data + packet->size);
-    av_packet_unref(packet);
-  }
-  av_packet_free(&packet);
-  avformat_close_input(&context);
-  return true;
-}
-
 struct MemoryFeed {
-  const Demuxed* stream = nullptr;
+  const audiotoolbox::converter::testing::Demuxed* stream = nullptr;
   size_t next = 0;
   std::vector<uint8_t> batch;
   std::vector<AudioStreamPacketDescription> descriptions;
@@ -189,13 +134,13 @@ OSStatus memoryProc(AudioConverterRef, UInt32* ioPackets, AudioBufferList* ioDat
   return noErr;
 }
 
-long decodeFromMemory(const Demuxed& stream) {
+long decodeFromMemory(const audiotoolbox::converter::testing::Demuxed& stream) {
   const AudioStreamBasicDescription target = s16Target(stream.format);
   AudioConverterRef converter = nullptr;
   if (AudioConverterNew(&stream.format, &target, &converter) != noErr) return -1;
-  if (!stream.extradata.empty()) {
+  if (!stream.cookie.empty()) {
     AudioConverterSetProperty(converter, kAudioConverterDecompressionMagicCookie,
-                              static_cast<UInt32>(stream.extradata.size()), stream.extradata.data());
+                              static_cast<UInt32>(stream.cookie.size()), stream.cookie.data());
   }
   MemoryFeed feed;
   feed.stream = &stream;
@@ -242,8 +187,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string file = argv[i];
     measure("services", file, runs, [&] { return decodeThroughServices(file); });
-    Demuxed stream;
-    if (demux(file, stream)) measure("converter", file, runs, [&] { return decodeFromMemory(stream); });
+    const auto stream = audiotoolbox::converter::testing::demuxFile(file);
+    if (stream) measure("converter", file, runs, [&] { return decodeFromMemory(*stream); });
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audiotoolbox/audio_converter.h"
+#include "platform/audiotoolbox/converter/demuxed_file.h"
 
 namespace audiotoolbox::converter::testing {
 
@@ -27,13 +28,7 @@ class ScratchDir {
 // Runs a shell command line made of fixed text and scratch paths; fails the test on a non-zero exit.
 void run(const std::string& command);
 
-struct Demuxed {
-  AudioStreamBasicDescription format{};
-  std::vector<uint8_t> cookie;  // the platform's form for the codec, empty when none
-  std::vector<std::vector<uint8_t>> packets;
-};
-
-// Reads the first audio stream of a file.
+// Reads the first audio stream of a file; a test failure when it cannot.
 Demuxed demux(const std::string& path);
 
 // Interleaved 16-bit samples as libavcodec decodes the packets (float output
