@@ -10,7 +10,8 @@
 
 namespace layer::jni {
 
-// Raises `className` with `message` (UTF-8, may be null). When the class cannot
+// Raises `className` with `message` (UTF-8, may be null; converted to the
+// JVM's modified UTF-8, invalid bytes becoming U+FFFD). When the class cannot
 // be found, the NoClassDefFoundError that FindClass raised stays pending.
 // Returns false when nothing could be raised (no pending exception after all).
 bool throwByName(JNIEnv* env, const char* className, const char* message) noexcept;
