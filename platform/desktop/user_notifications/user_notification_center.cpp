@@ -18,6 +18,9 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 // The action the server invokes when the user clicks the notification itself.
 constexpr const char* kDefaultAction = "default";
 constexpr const char* kDefaultActionLabel = "Open";
+// GetCapabilities is asked on the dispatch thread before the first Notify of
+// a connection; a server that does not answer in time gets the plain form.
+constexpr int kCapabilitiesTimeoutMs = 2000;
 
 std::string utf8(const UserNotification::Text& text) { return text ? unicode::utf16ToUtf8(*text) : std::string(); }
 
@@ -42,9 +45,29 @@ void UserNotificationCenter::GlibDeleter::operator()(GCancellable* cancellable) 
 std::shared_ptr<UserNotification> UserNotification::create() { return std::make_shared<UserNotification>(); }
 
 UserNotificationCenter& UserNotificationCenter::defaultUserNotificationCenter() {
-  // Never destroyed: Java threads may deliver while the process exits.
-  static UserNotificationCenter* center = new UserNotificationCenter();
+  // Never destroyed: Java threads may deliver while the process exits. Its
+  // dispatch thread runs on through exit, so what is still queued then can
+  // reach the server.
+  static UserNotificationCenter* center = [] {
+    auto* made = new UserNotificationCenter();
+    std::atexit([] { defaultUserNotificationCenter().drainPendingDeliveries(kDrainLimit, kDrainStallLimit); });
+    return made;
+  }();
   return *center;
+}
+
+bool UserNotificationCenter::drainPendingDeliveries(std::chrono::milliseconds limit,
+                                                    std::chrono::milliseconds stallLimit) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + limit;
+  std::unique_lock lock(mutex_);
+  size_t left = awaitingIdentifier_.size();
+  while (left > 0) {
+    const Clock::time_point stall = std::min(end, Clock::now() + stallLimit);
+    if (!answered_.wait_until(lock, stall, [&] { return awaitingIdentifier_.size() < left; })) return false;
+    left = awaitingIdentifier_.size();
+  }
+  return true;
 }
 
 UserNotificationCenter::UserNotificationCenter(std::optional<std::string> busAddress)
@@ -165,6 +188,28 @@ bool UserNotificationCenter::connect() {
     static_cast<UserNotificationCenter*>(self)->connectionClosed();
   };
   closedHandler_ = g_signal_connect(connection, "closed", G_CALLBACK(onClosed), this);
+  capabilitiesKnown_ = false;
+  return true;
+}
+
+bool UserNotificationCenter::readCapabilities() {
+  capabilities_.clear();
+  GError* error = nullptr;
+  GVariant* reply =
+      g_dbus_connection_call_sync(connection_.get(), kService, kPath, kInterface, "GetCapabilities", nullptr,
+                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCapabilitiesTimeoutMs,
+                                  cancellable_.get(), &error);
+  if (reply == nullptr) {
+    // No server yet, or one that does not say: send only what every server takes.
+    g_clear_error(&error);
+    return false;
+  }
+  GVariantIter* names = nullptr;
+  const gchar* name = nullptr;
+  g_variant_get(reply, "(as)", &names);
+  while (g_variant_iter_loop(names, "&s", &name)) capabilities_.insert(name);
+  g_variant_iter_free(names);
+  g_variant_unref(reply);
   return true;
 }
 
@@ -194,20 +239,31 @@ void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>&
     notifyReplied(notification, std::nullopt);
     return;
   }
+  if (!capabilitiesKnown_) capabilitiesKnown_ = readCapabilities();
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-  g_variant_builder_add(&actions, "s", kDefaultAction);
-  g_variant_builder_add(&actions, "s", kDefaultActionLabel);
+  if (capabilities_.count("actions") > 0) {
+    g_variant_builder_add(&actions, "s", kDefaultAction);
+    g_variant_builder_add(&actions, "s", kDefaultActionLabel);
+  }
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  if (notification->soundName()) {
+  if (notification->soundName() && capabilities_.count("sound") > 0) {
     g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(utf8(notification->soundName()).c_str()));
+  }
+  // The informative text is plain text; a server that reads markup would
+  // otherwise drop or misread "<" and "&".
+  std::string body = utf8(notification->informativeText());
+  if (capabilities_.count("body-markup") > 0) {
+    gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+    body = escaped;
+    g_free(escaped);
   }
   const char* application = g_get_prgname() != nullptr ? g_get_prgname() : program_invocation_short_name;
   // A notification delivered again replaces the one the server shows.
   GVariant* parameters =
       g_variant_new("(susssasa{sv}i)", application, notification->identifier(), "", utf8(notification->title()).c_str(),
-                    utf8(notification->informativeText()).c_str(), &actions, &hints, -1);
+                    body.c_str(), &actions, &hints, -1);
   ++pendingCalls_;
   ++notifyCallsInFlight_;
   g_dbus_connection_call(
@@ -242,6 +298,7 @@ void UserNotificationCenter::notifyReplied(const std::shared_ptr<UserNotificatio
   {
     std::lock_guard lock(mutex_);
     awaitingIdentifier_.erase(notification.get());
+    answered_.notify_all();
     withdrawn = withdrawnWhileAwaiting_.erase(notification.get()) > 0;
     if (identifier && !withdrawn) {
       notification->identifier_.store(*identifier);

@@ -7,7 +7,10 @@
 //
 // A delivery sends Notify (title as summary, informative text as body, sound
 // name as the "sound-name" hint, one default action) and returns without
-// waiting. Once the server has given the notification an id it is in the
+// waiting. What the server cannot take is left out: the server's
+// GetCapabilities, asked once a connection, decides whether the sound hint
+// ("sound") and the action ("actions") are sent, and a server that reads the
+// body as markup ("body-markup") gets the text escaped, so it shows as written. Once the server has given the notification an id it is in the
 // delivered list and the delegate hears didDeliverNotification. The user
 // activating it (ActionInvoked) calls didActivateNotification; the server
 // closing it (NotificationClosed) drops it from the list. Signals about ids
@@ -19,7 +22,16 @@
 // callers' threads never wait for the bus. Without a session bus, or without
 // a notification server on it, deliveries show nothing and are dropped
 // quietly; the next delivery tries the bus again.
+//
+// The default centre does not lose deliveries when the process ends right
+// after them: at exit (atexit, which also runs for System.exit and when the
+// library is unloaded) it waits until the server has answered every Notify
+// sent or queued, for at most kDrainLimit in all and kDrainStallLimit without
+// an answer. Deliveries made after that are not waited for.
 #pragma once
+
+#include <chrono>
+#include <condition_variable>
 
 #include <atomic>
 #include <deque>
@@ -79,6 +91,13 @@ class UserNotificationCenter {
   // In the order of delivery.
   std::vector<std::shared_ptr<UserNotification>> deliveredNotifications() const;
 
+  // Waits until every delivery made so far has been answered by the server
+  // (or dropped for want of one), at most `limit` in all and `stallLimit`
+  // without progress. True when nothing is left waiting.
+  bool drainPendingDeliveries(std::chrono::milliseconds limit, std::chrono::milliseconds stallLimit);
+  static constexpr std::chrono::milliseconds kDrainLimit{10000};
+  static constexpr std::chrono::milliseconds kDrainStallLimit{2000};
+
   // The session bus address as the desktop gives it: DBUS_SESSION_BUS_ADDRESS,
   // else the per-user socket in XDG_RUNTIME_DIR. Nothing when neither is there
   // (the bus is never started on demand).
@@ -96,6 +115,7 @@ class UserNotificationCenter {
   void ensureDispatchThread();
   // On the dispatch thread.
   bool connect();
+  bool readCapabilities();
   void sendWaiting();
   void sendNotify(const std::shared_ptr<UserNotification>& notification);
   void sendClose(uint32_t identifier);
@@ -112,6 +132,8 @@ class UserNotificationCenter {
   std::vector<std::shared_ptr<UserNotification>> delivered_;
   std::set<UserNotification*> awaitingIdentifier_;
   std::set<UserNotification*> withdrawnWhileAwaiting_;
+  // Signalled whenever a delivery leaves awaitingIdentifier_.
+  std::condition_variable answered_;
 
   // Dispatch thread and what only it touches.
   std::once_flag threadStarted_;
@@ -122,6 +144,10 @@ class UserNotificationCenter {
   // Cancels the calls still waiting for a reply when the centre ends.
   std::unique_ptr<GCancellable, GlibDeleter> cancellable_;
   unsigned pendingCalls_ = 0;
+  // What the server behind connection_ said it supports; asked again before
+  // each Notify until it has answered (a server may come after the bus).
+  std::set<std::string> capabilities_;
+  bool capabilitiesKnown_ = false;
   // A bus limits the calls a connection may have waiting for replies (128 by
   // the daemon's default); a burst of deliveries waits here instead of being
   // refused by the bus.
