@@ -21,6 +21,10 @@ constexpr guint kPlayFlagSoftVolume = 1u << 4;
 // with a warning on standard error.
 constexpr double kMaximumVolume = 10.0;
 
+// How long the first start waits for the pipeline to preroll again (a preroll
+// of a local file takes about 13 ms).
+constexpr GstClockTime kFreshPrerollTimeoutNs = 2 * GST_SECOND;
+
 struct GErrorDeleter {
   void operator()(GError* error) const { g_error_free(error); }
 };
@@ -209,7 +213,32 @@ void PlaybinSession::play() {
   std::lock_guard lock(stateChangeMutex_);
   if (loadState() == LoadState::Failed) return;
   playing_.store(true, std::memory_order_release);
+  if (!playedSincePreroll_) {
+    playedSincePreroll_ = true;
+    startFreshStream();
+  }
   gst_element_set_state(playbin_, GST_STATE_PLAYING);
+}
+
+void PlaybinSession::startFreshStream() {
+  // A sound server's sink (pulsesink) makes its stream at the preroll and,
+  // when it first plays, places the first samples by the time since then: a
+  // player opened and started ten seconds later would be silent for ten
+  // seconds. So the first start makes the stream anew (back to ready, which
+  // ends it, and a fresh preroll) and seeks back to where the player stood.
+  // Only for media that can seek back: a live or one-way stream would have
+  // to be fetched again.
+  GstQuery* query = gst_query_new_seeking(GST_FORMAT_TIME);
+  gboolean seekable = FALSE;
+  if (gst_element_query(playbin_, query)) gst_query_parse_seeking(query, nullptr, &seekable, nullptr, nullptr);
+  gst_query_unref(query);
+  if (!seekable) return;
+  const int64_t target = position();
+  gst_element_set_state(playbin_, GST_STATE_READY);
+  gst_element_set_state(playbin_, GST_STATE_PAUSED);
+  // Seeks need the preroll; it takes about as long as the first one did.
+  gst_element_get_state(playbin_, nullptr, nullptr, kFreshPrerollTimeoutNs);
+  if (target > 0) seekLocked(target);
 }
 
 void PlaybinSession::pause() {
@@ -223,6 +252,10 @@ void PlaybinSession::seek(int64_t positionNs) {
   if (positionNs < 0) positionNs = 0;
   std::lock_guard lock(stateChangeMutex_);
   if (loadState() == LoadState::Failed) return;
+  seekLocked(positionNs);
+}
+
+void PlaybinSession::seekLocked(int64_t positionNs) {
   seekGeneration_.fetch_add(1, std::memory_order_acq_rel);
   pendingSeekNs_.store(positionNs, std::memory_order_release);
   lastPositionNs_.store(positionNs, std::memory_order_relaxed);
@@ -253,7 +286,13 @@ int64_t PlaybinSession::position() const {
 std::optional<int64_t> PlaybinSession::duration() const {
   if (loadState() != LoadState::Ready) return std::nullopt;
   gint64 duration = 0;
-  if (gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) && duration >= 0) return duration;
+  if (gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) && duration >= 0) {
+    knownDurationNs_.store(duration, std::memory_order_relaxed);
+    return duration;
+  }
+  // The first start remakes the pipeline's stream; meanwhile the duration is what it was.
+  const int64_t known = knownDurationNs_.load(std::memory_order_relaxed);
+  if (known >= 0) return known;
   return std::nullopt;
 }
 

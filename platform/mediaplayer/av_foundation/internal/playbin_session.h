@@ -72,6 +72,9 @@ class PlaybinSession {
   void handleMessage(GstMessage* message);
   void fail(NSError error);
   void pauseAtEndOfStream(uint64_t seekGeneration);
+  // With stateChangeMutex_ held.
+  void seekLocked(int64_t positionNs);
+  void startFreshStream();
 
   GstElement* playbin_;  // owned
   TaskThread tasks_;
@@ -80,6 +83,10 @@ class PlaybinSession {
   std::atomic<LoadState> loadState_{LoadState::Loading};
   std::atomic<bool> playing_{false};
   std::atomic<bool> pauseAtEnd_{true};
+  // Whether the pipeline has played since it prerolled; guarded by
+  // stateChangeMutex_.
+  bool playedSincePreroll_ = false;
+  mutable std::atomic<int64_t> knownDurationNs_{-1};
   static constexpr int64_t kNoSeek = -1;
   mutable std::atomic<int64_t> pendingSeekNs_{kNoSeek};
   // Counts seeks, so that an end of stream overtaken by a seek is ignored.

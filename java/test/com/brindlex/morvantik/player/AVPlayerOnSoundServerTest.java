@@ -10,6 +10,8 @@ import java.nio.file.Paths;
 import java.util.Objects;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * Plays through the default audio output into a real sound server (the null sink of
@@ -115,6 +117,30 @@ class AVPlayerOnSoundServerTest {
             double resumedAtS = heardS - 0.1;
             assertEquals(stoppedAtMs / 1000.0, resumedAtS, 0.05,
                     "the position heard after start (getTime said " + stoppedAtMs + " ms)");
+        } finally {
+            AVPlayer.close(player);
+        }
+    }
+
+    @ParameterizedTest
+    @ValueSource(longs = {0, 2000})
+    void aPlayerStartedLongAfterOpeningIsHeardAtOnceFromItsPosition(long positionMs) throws Exception {
+        long player = AVPlayer.open(chirp().toUri().toASCIIString());
+        assertNotEquals(0, player);
+        try (SoundMonitor monitor = SoundMonitor.start()) {
+            if (positionMs > 0) AVPlayer.setTime(player, positionMs);
+            Thread.sleep(1500);  // paused, as a player waits for the user
+            int from = monitor.position();
+            long startedAt = System.nanoTime();
+            AVPlayer.start(player);
+            int onset = awaitSound(monitor, from);
+            double waitedMs = (monitor.arrivalNanos(onset) - startedAt) / 1e6;
+            // Not a speed test: a sink that started late would be silent about as long as the player sat paused.
+            assertTrue(waitedMs < 500, "the sound came " + waitedMs + " ms after start");
+            int window = SoundMonitor.RATE / 10;
+            monitor.awaitSamples(onset + window);
+            double heardS = chirpPositionSeconds(monitor.samples(onset, onset + window)) - 0.05;
+            assertEquals(positionMs / 1000.0, heardS, 0.05, "the position heard first");
         } finally {
             AVPlayer.close(player);
         }
