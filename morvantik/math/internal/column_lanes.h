@@ -53,6 +53,14 @@ struct ColumnLanes {
     for (; i < count; ++i) c[i] = u[i] * s + c[i];
   }
 
+  // zz[r] = zz[r] - c[r] * s for r < count (independent rows: along the column).
+  static void eliminate(float* zz, const float* c, int count, float s) {
+    const V scale = Ops::broadcast(s);
+    int r = 0;
+    for (; r + W <= count; r += W) Ops::store(zz + r, Ops::sub(Ops::load(zz + r), Ops::mul(Ops::load(c + r), scale)));
+    for (; r < count; ++r) zz[r] = zz[r] - c[r] * s;
+  }
+
   // The columns index(t .. t+W-1) from row `row` on (0-based offsets into each
   // column). Lanes past position n repeat the first column: they are computed
   // and their results dropped.

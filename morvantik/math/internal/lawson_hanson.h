@@ -141,14 +141,14 @@ struct Problem {
   }
 
   // Back substitution on the triangular factor in the first q rows of the
-  // columns index(1..q), from zz into zz(1..q).
+  // columns index(1..q), from zz into zz(1..q). Columns::eliminate(zz, c, t, s)
+  // does zz(r) = zz(r) - c(r) * s for r = 1..t.
+  template <class Columns>
   void solveTriangular(int q) const {
     int jj = 0;
     for (int L = 1; L <= q; ++L) {
       const int t = q + 1 - L;
-      if (L != 1) {
-        for (int r = 1; r <= t; ++r) ZZ(r) = ZZ(r) - A(r, jj) * ZZ(t + 1);
-      }
+      if (L != 1) Columns::eliminate(zz, column(jj), t, ZZ(t + 1));
       jj = INDEX(t);
       ZZ(t) = ZZ(t) / A(t, jj);
     }
@@ -177,6 +177,11 @@ struct ScalarColumns {
     for (int t = q + 1; t <= P.n; ++t) {
       h12(2, &q, &after, P.m, P.column(j), &c__1, up, P.column(P.INDEX(t)), &c__1, &vstep, &c__1);
     }
+  }
+
+  // Back substitution: zz[r] = zz[r] - c[r] * s for r < count.
+  static void eliminate(Real* zz, const Real* c, int count, Real s) {
+    for (int r = 0; r < count; ++r) zz[r] = zz[r] - c[r] * s;
   }
 
   // B5.2: rows t-1 and t of every column but ii turned by (cc, ss).
@@ -267,7 +272,7 @@ int nnls(Real* a, int mda, int m, int n, Real* b, Real* x, Real* rnorm, Real* w,
       for (int l = q + 1; l <= m; ++l) P.A(l, j) = Real(0);
     }
     P.W(j) = Real(0);
-    P.solveTriangular(q);
+    P.template solveTriangular<Columns>(q);
 
     // Inner loop: step towards the unconstrained solution of P, dropping the
     // columns that would go negative.
@@ -332,7 +337,7 @@ int nnls(Real* a, int mda, int m, int n, Real* b, Real* x, Real* rnorm, Real* w,
         if (!another) break;
       }
       P.copyBIntoZz();
-      P.solveTriangular(q);
+      P.template solveTriangular<Columns>(q);
     }
     if (limitReached) break;
   }
