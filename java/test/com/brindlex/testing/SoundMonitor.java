@@ -37,9 +37,12 @@ public final class SoundMonitor implements AutoCloseable {
         String monitor = System.getenv("LAYER_TEST_NULL_SINK_MONITOR");
         if (monitor == null) throw new IllegalStateException("run this test in gui-desktop-session");
         // A short fragment: blocks arrive every 10 ms, so their arrival times place the sound in time.
-        Process parec = new ProcessBuilder("parec", "-d", monitor, "--raw", "--format=s16le", "--channels=2",
-                "--rate=" + RATE, "--latency-msec=10").redirectError(ProcessBuilder.Redirect.INHERIT).start();
-        return new SoundMonitor(parec);
+        ProcessBuilder builder = new ProcessBuilder("parec", "-d", monitor, "--raw", "--format=s16le",
+                "--channels=2", "--rate=" + RATE, "--latency-msec=10").redirectError(ProcessBuilder.Redirect.INHERIT);
+        // The recorder is not under test: without the sanitizer runtime that a sanitized JVM preloads
+        // (parec records nothing with it).
+        builder.environment().remove("LD_PRELOAD");
+        return new SoundMonitor(builder.start());
     }
 
     private void read() {
