@@ -73,9 +73,9 @@ JNIEXPORT jlong JNICALL Java_com_brindlex_morvantik_player_AVPlayer_open(JNIEnv*
   }
 
   if (item->status() == layer::mediaplayer::AVPlayerItemStatusReadyToPlay) {
-    CFRetain(player.get());
     player->setActionAtItemEnd(layer::mediaplayer::AVPlayerActionAtItemEndPause);
-    return static_cast<jlong>(reinterpret_cast<intptr_t>(player.get()));
+    // This call's reference becomes the handle's; close gives it back.
+    return static_cast<jlong>(reinterpret_cast<intptr_t>(player.release()));
   }
 
   std::optional<NSError> error = item->error();
