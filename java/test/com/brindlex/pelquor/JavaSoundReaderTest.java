@@ -140,6 +140,24 @@ class JavaSoundReaderTest {
     }
 
     @Test
+    void aURLThatIsNoFileIsReadThroughItsStream(@TempDir Path dir) throws Exception {
+        String name = "flac-s16-stereo-44100.flac";
+        Path zip = dir.resolve("media.zip");
+        try (java.util.zip.ZipOutputStream out = new java.util.zip.ZipOutputStream(Files.newOutputStream(zip))) {
+            out.putNextEntry(new java.util.zip.ZipEntry(name));
+            out.write(Fixtures.bytes(name));
+        }
+        URL url = new URL("jar:" + zip.toUri() + "!/" + name);
+        assertEquals("FLAC", AudioSystem.getAudioFileFormat(url).getType().toString());
+        try (AudioInputStream pcm = AudioSystem.getAudioInputStream(AudioFormat.Encoding.PCM_SIGNED,
+                AudioSystem.getAudioInputStream(url))) {
+            assertEquals(44100 * 4, pcm.readAllBytes().length);
+        }
+        URL notAudio = new URL("jar:" + zip.toUri() + "!/" + name + ".missing");
+        assertThrows(FileNotFoundException.class, () -> reader.getAudioFileFormat(notAudio));
+    }
+
+    @Test
     void pcmThatTheRuntimeReadsKeepsItsStandardFormatAndBytes() throws Exception {
         String name = "wav-s16-stereo-44100.wav";
         try (AudioInputStream in = AudioSystem.getAudioInputStream(file(name))) {
