@@ -101,8 +101,9 @@ class AVPlayerTest {
             sleep(300);
             long resumed = AVPlayer.getTime(player);
             long resumedFor = (System.nanoTime() - restarted) / 1_000_000;
-            // Measured against the time that really passed: a loaded machine oversleeps.
-            assertTrue(resumed > stoppedAt + resumedFor - 250 && resumed <= stoppedAt + resumedFor + 20,
+            // Measured against the time that really passed: a loaded machine oversleeps. The
+            // position read just after a pause may trail the sink by a few tens of milliseconds.
+            assertTrue(resumed > stoppedAt + resumedFor - 250 && resumed < stoppedAt + resumedFor + 100,
                     "resumed from " + stoppedAt + " to " + resumed + " in " + resumedFor + " ms");
         });
     }
