@@ -1,6 +1,7 @@
 // AVPlayerItem: the timing and loading state of one piece of media. Its status
 // moves from unknown to ready to play, or to failed with an error, by itself
-// while GStreamer loads the media.
+// while GStreamer loads the media. Media that loads quickly (a local file) has
+// settled by the time the item is made.
 #pragma once
 
 #include <memory>
@@ -23,7 +24,8 @@ enum AVPlayerItemStatus : NSInteger {
 
 class AVPlayerItem {
  public:
-  // Starts loading at once when the asset is playable.
+  // Starts loading at once when the asset is playable, and returns when the
+  // media has prerolled or failed, or after about 50 ms while it still loads.
   explicit AVPlayerItem(std::unique_ptr<AVAsset> asset);
   AVPlayerItem(const AVPlayerItem&) = delete;
   AVPlayerItem& operator=(const AVPlayerItem&) = delete;
