@@ -1,6 +1,5 @@
 #include "platform/mediaplayer/av_foundation/av_player_item.h"
 
-#include <chrono>
 #include <utility>
 
 #include "platform/mediaplayer/av_foundation/internal/playbin_session.h"
@@ -10,13 +9,6 @@ namespace layer::mediaplayer {
 namespace {
 
 constexpr CMTimeScale kNanosecondsPerSecond = 1000000000;
-
-// A local file prerolls in a few milliseconds. Waiting up to this long for it
-// when the item is made lets its first status read find it ready (or failed)
-// instead of sending the caller into a poll whose interval is far longer than
-// the preroll; slower media are still loading afterwards and settle by
-// themselves.
-constexpr std::chrono::milliseconds kQuickPrerollWait{50};
 
 std::optional<NSError> notPlayableError(const AVAsset& asset) {
   NSError error;

@@ -4,6 +4,7 @@
 // settled by the time the item is made.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "platform/mediaplayer/av_foundation/av_asset.h"
@@ -22,10 +23,17 @@ enum AVPlayerItemStatus : NSInteger {
   AVPlayerItemStatusFailed = 2,
 };
 
+// A local file prerolls in a few milliseconds. Making an item waits up to
+// this long for it, so that its first status read finds it ready (or failed)
+// instead of sending the caller into a poll whose interval is far longer than
+// the preroll; slower media are still loading afterwards and settle by
+// themselves.
+inline constexpr std::chrono::milliseconds kQuickPrerollWait{50};
+
 class AVPlayerItem {
  public:
   // Starts loading at once when the asset is playable, and returns when the
-  // media has prerolled or failed, or after about 50 ms while it still loads.
+  // media has prerolled or failed, or after kQuickPrerollWait while it still loads.
   explicit AVPlayerItem(std::unique_ptr<AVAsset> asset);
   AVPlayerItem(const AVPlayerItem&) = delete;
   AVPlayerItem& operator=(const AVPlayerItem&) = delete;

@@ -67,18 +67,23 @@ TEST_F(AVPlayerTest, LoadsPausedAndKnowsTheDuration) {
   EXPECT_NEAR(seconds(player->currentTime()), 0.0, 0.01);
 }
 
-// Making the player waits briefly for the preroll, so local media is ready at
-// the first status read. The wait is short: a preroll on a heavily loaded
-// machine may miss it now and then, so each file gets a few fresh players.
-TEST_F(AVPlayerTest, LocalMediaIsReadyAtTheFirstStatusRead) {
+// Making the player waits a little for the preroll: the first status read
+// finds local media ready, unless the preroll took longer than the wait (a
+// loaded machine, a decoder's first use in the process), and then making the
+// player took the whole wait.
+TEST_F(AVPlayerTest, MakingThePlayerWaitsForAQuickPreroll) {
   for (const char* name : {"tone.mp3", "tone.m4a", "tone.flac", "tone.wav"}) {
     SCOPED_TRACE(name);
-    AVPlayerItemStatus first = AVPlayerItemStatusUnknown;
-    for (int attempt = 0; attempt < 5 && first == AVPlayerItemStatusUnknown; ++attempt) {
-      AVPlayer::Ref player = playerFor(mediaURL(name));
-      first = player->currentItem()->status();
+    const auto started = std::chrono::steady_clock::now();
+    AVPlayer::Ref player = playerFor(mediaURL(name));
+    const auto took = std::chrono::steady_clock::now() - started;
+    const AVPlayerItemStatus first = player->currentItem()->status();
+    if (first == AVPlayerItemStatusUnknown) {
+      EXPECT_GE(took, kQuickPrerollWait) << "returned before both the preroll and the wait";
+    } else {
+      EXPECT_EQ(first, AVPlayerItemStatusReadyToPlay);
     }
-    EXPECT_EQ(first, AVPlayerItemStatusReadyToPlay);
+    EXPECT_EQ(settledStatus(*player), AVPlayerItemStatusReadyToPlay);
   }
 }
 
