@@ -50,8 +50,7 @@ OSStatus OpaqueAudioConverter::create(const AudioStreamBasicDescription& source,
   silenceLibraryLogging();
   std::unique_ptr<OpaqueAudioConverter> made(new OpaqueAudioConverter(source, target, *codec, *pcm));
   made->frame_.reset(av_frame_alloc());
-  made->packet_.reset(av_packet_alloc());
-  if (!made->frame_ || !made->packet_) return kAudioConverterErr_UnspecifiedError;
+  if (!made->frame_) return kAudioConverterErr_UnspecifiedError;
   // Formats that carry everything in their packets or the description are
   // opened now; the others wait for their cookie or the first fill.
   if (sourceIsHeaderless(*codec)) {
@@ -82,6 +81,7 @@ OSStatus OpaqueAudioConverter::openDecoder() {
   }
   // Decoding runs on the caller's thread; the layer starts no threads.
   context->thread_count = 1;
+  framePool_.attach(context.get());
   if (avcodec_open2(context.get(), codec, nullptr) < 0) return kAudioConverterErr_UnspecifiedError;
   decoder_ = std::move(context);
   return noErr;
@@ -186,15 +186,14 @@ bool OpaqueAudioConverter::sendNextPacket(OSStatus& status) {
   }
   // An empty packet would tell the decoder that the input has ended.
   if (size == 0) return true;
-  if (size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE || av_new_packet(packet_.get(), static_cast<int>(size)) < 0) {
+  // The decoder may keep a packet beyond the next pull, and the caller's batch
+  // is only valid until then: it gets its own copy of the compressed bytes.
+  const AVPacket* packet = packet_.fill(data, size);
+  if (packet == nullptr) {
     status = kAudioConverterErr_UnspecifiedError;
     return false;
   }
-  // The decoder may keep a packet beyond the next pull, and the caller's batch
-  // is only valid until then: it gets its own copy of the compressed bytes.
-  std::memcpy(packet_->data, data, size);
-  const int result = avcodec_send_packet(decoder_.get(), packet_.get());
-  av_packet_unref(packet_.get());
+  const int result = avcodec_send_packet(decoder_.get(), packet);
   if (result == AVERROR(ENOMEM)) {
     status = kAudioConverterErr_UnspecifiedError;
     return false;
