@@ -25,6 +25,15 @@ constexpr double kMaximumVolume = 10.0;
 // of a local file takes about 13 ms).
 constexpr GstClockTime kFreshPrerollTimeoutNs = 2 * GST_SECOND;
 
+// From how long after the preroll the first start makes the sound server's
+// stream anew: before that, the start's delay is at most this.
+constexpr int64_t kStaleStreamAfterNs = 100 * 1000 * 1000;
+
+int64_t steadyNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 struct GErrorDeleter {
   void operator()(GError* error) const { g_error_free(error); }
 };
@@ -165,6 +174,7 @@ void PlaybinSession::handleMessage(GstMessage* message) {
         // prerolls of the seeks before it.
         LoadState expected = LoadState::Loading;
         if (loadState_.compare_exchange_strong(expected, LoadState::Ready, std::memory_order_acq_rel)) {
+          readyAtNs_.store(steadyNowNs(), std::memory_order_release);
           announceLoadSettled();
         }
         if (seeksIssued_.load(std::memory_order_acquire) == seekGeneration_.load(std::memory_order_acquire)) {
@@ -231,7 +241,8 @@ void PlaybinSession::play() {
   playing_.store(true, std::memory_order_release);
   if (!playedSincePreroll_) {
     playedSincePreroll_ = true;
-    startFreshStream();
+    // A stream just made has barely drifted.
+    if (steadyNowNs() - readyAtNs_.load(std::memory_order_acquire) >= kStaleStreamAfterNs) startFreshStream();
   }
   gst_element_set_state(playbin_, GST_STATE_PLAYING);
 }

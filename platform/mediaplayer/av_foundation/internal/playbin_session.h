@@ -95,6 +95,8 @@ class PlaybinSession {
   // stateChangeMutex_.
   bool playedSincePreroll_ = false;
   mutable std::atomic<int64_t> knownDurationNs_{-1};
+  // When the media became ready (steady clock, nanoseconds).
+  std::atomic<int64_t> readyAtNs_{0};
   static constexpr int64_t kNoSeek = -1;
   mutable std::atomic<int64_t> pendingSeekNs_{kNoSeek};
   // Counts seeks, so that an end of stream overtaken by a seek is ignored.

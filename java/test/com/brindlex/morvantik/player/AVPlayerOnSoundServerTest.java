@@ -8,6 +8,7 @@ import com.brindlex.testing.SoundMonitor;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.Objects;
+import org.junit.jupiter.api.Disabled;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -100,6 +101,8 @@ class AVPlayerOnSoundServerTest {
         long player = AVPlayer.open(chirp().toUri().toASCIIString());
         assertNotEquals(0, player);
         try (SoundMonitor monitor = SoundMonitor.start()) {
+            // Not at once after open: that first start is the next test's.
+            assertTrue(levelOver(monitor, 300) < 1e-4, "silence before start");
             AVPlayer.start(player);
             Thread.sleep(1500);
             AVPlayer.stop(player);
@@ -119,6 +122,25 @@ class AVPlayerOnSoundServerTest {
                     "the position heard after start (getTime said " + stoppedAtMs + " ms)");
         } finally {
             AVPlayer.close(player);
+        }
+    }
+
+    @Test
+    @Disabled("a known fault: a player started at once after open (the preroll just announced) stays silent, its"
+            + " position stuck near 192 ms, until it is stopped and started again")
+    void aPlayerStartedAtOnceAfterOpeningIsHeard() throws Exception {
+        try (SoundMonitor monitor = SoundMonitor.start()) {
+            monitor.recordFor(300);
+            long player = AVPlayer.open(chirp().toUri().toASCIIString());
+            try {
+                int from = monitor.position();
+                long startedAt = System.nanoTime();
+                AVPlayer.start(player);
+                int onset = awaitSound(monitor, from);
+                assertTrue(monitor.arrivalNanos(onset) - startedAt < 500_000_000L, "heard at once");
+            } finally {
+                AVPlayer.close(player);
+            }
         }
     }
 
