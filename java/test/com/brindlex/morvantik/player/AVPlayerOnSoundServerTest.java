@@ -8,7 +8,6 @@ import com.brindlex.testing.SoundMonitor;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.Objects;
-import org.junit.jupiter.api.Disabled;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -101,7 +100,8 @@ class AVPlayerOnSoundServerTest {
         long player = AVPlayer.open(chirp().toUri().toASCIIString());
         assertNotEquals(0, player);
         try (SoundMonitor monitor = SoundMonitor.start()) {
-            // Not at once after open: that first start is the next test's.
+            // The recorder connects first: a first start at the very moment the recorder
+            // connects to the server was seen to stay silent until started again.
             assertTrue(levelOver(monitor, 300) < 1e-4, "silence before start");
             AVPlayer.start(player);
             Thread.sleep(1500);
@@ -126,8 +126,6 @@ class AVPlayerOnSoundServerTest {
     }
 
     @Test
-    @Disabled("a known fault: a player started at once after open (the preroll just announced) stays silent, its"
-            + " position stuck near 192 ms, until it is stopped and started again")
     void aPlayerStartedAtOnceAfterOpeningIsHeard() throws Exception {
         try (SoundMonitor monitor = SoundMonitor.start()) {
             monitor.recordFor(300);
