@@ -96,7 +96,7 @@ class UserNotificationCenter {
   // without progress. True when nothing is left waiting.
   bool drainPendingDeliveries(std::chrono::milliseconds limit, std::chrono::milliseconds stallLimit);
   static constexpr std::chrono::milliseconds kDrainLimit{10000};
-  static constexpr std::chrono::milliseconds kDrainStallLimit{2000};
+  static constexpr std::chrono::milliseconds kDrainStallLimit{5000};
 
   // The session bus address as the desktop gives it: DBUS_SESSION_BUS_ADDRESS,
   // else the per-user socket in XDG_RUNTIME_DIR. Nothing when neither is there

@@ -146,7 +146,8 @@ public final class LayerInSwing {
             long player = AVPlayer.open(url);
             check(player != 0, "the player opens");
             AVPlayer.start(player);
-            Thread.sleep(400);
+            // The sound server may take a while to start the first stream of a process.
+            for (int i = 0; i < 500 && AVPlayer.getTime(player) <= 0; i++) Thread.sleep(10);
             check(AVPlayer.isPlaying(player) && AVPlayer.getTime(player) > 0, "the player plays");
             AVPlayer.stop(player);
             AVPlayer.close(player);

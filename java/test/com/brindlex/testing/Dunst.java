@@ -32,8 +32,12 @@ public final class Dunst {
         return Integer.parseInt(dunstctl("count", "displayed").trim());
     }
 
-    /** Closes every notification on the screen, so that all of them are in the history. */
-    public static void closeAll() throws IOException, InterruptedException {
+    /**
+     * Closes every notification, so that all of them are in the history. dunst moves what it
+     * received from its waiting queue to the screen on its next update; those are waited for first.
+     */
+    public static void closeAll() throws Exception {
+        waitFor(() -> Integer.parseInt(dunstctl("count", "waiting").trim()) == 0, 10, "dunst's waiting queue");
         dunstctl("close-all");
     }
 

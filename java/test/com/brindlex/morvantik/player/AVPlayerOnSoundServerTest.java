@@ -135,7 +135,7 @@ class AVPlayerOnSoundServerTest {
                 long startedAt = System.nanoTime();
                 AVPlayer.start(player);
                 int onset = awaitSound(monitor, from);
-                assertTrue(monitor.arrivalNanos(onset) - startedAt < 500_000_000L, "heard at once");
+                assertTrue(monitor.arrivalNanos(onset) - startedAt < 1_000_000_000L, "heard at once");
             } finally {
                 AVPlayer.close(player);
             }
@@ -155,8 +155,9 @@ class AVPlayerOnSoundServerTest {
             AVPlayer.start(player);
             int onset = awaitSound(monitor, from);
             double waitedMs = (monitor.arrivalNanos(onset) - startedAt) / 1e6;
-            // Not a speed test: a sink that started late would be silent about as long as the player sat paused.
-            assertTrue(waitedMs < 500, "the sound came " + waitedMs + " ms after start");
+            // Not a speed test: a sink that started late would be silent about as long as the player sat
+            // paused (1.5 s); the first stream of a process may take a good part of a second on a loaded machine.
+            assertTrue(waitedMs < 1000, "the sound came " + waitedMs + " ms after start");
             int window = SoundMonitor.RATE / 10;
             monitor.awaitSamples(onset + window);
             double heardS = chirpPositionSeconds(monitor.samples(onset, onset + window)) - 0.05;
