@@ -2,10 +2,12 @@
 """End-to-end test of the assembled Audio Analyser bundle, started through its
 launcher: tones made by real encoders in several formats, the report checked
 against what was encoded, the PCM fingerprint against an independent decode,
-the bundle copied to a path with spaces, and a bundle without its runtime.
+a folder's summary table and CSV, the bundle copied to a path with spaces, and
+a bundle without its runtime.
 
 usage: test_audio_analyser.py BUNDLE SALT   (SALT as the build's C initialiser, e.g. 0x4B,0x73,0x1D,0xA2)
 """
+import csv
 import hashlib
 import os
 import re
@@ -92,6 +94,47 @@ class AudioAnalyserTest(unittest.TestCase):
         expected = hashlib.md5(SALT + pcm).hexdigest()
         self.assertEqual(self.analyse("flac")["Fingerprint"], expected)
         self.assertEqual(self.analyse("wav")["Fingerprint"], expected)
+
+    def test_folder_gives_a_summary_table_and_csv(self):
+        folder = os.path.join(self.folder, "album, live")
+        os.makedirs(os.path.join(folder, "disc 2"))
+        for ext in ["wav", "mp3"]:
+            shutil.copy(self.files[ext], folder)
+        shutil.copy(self.files["flac"], os.path.join(folder, "disc 2", "tone, again.flac"))
+        with open(os.path.join(folder, "broken.m4a"), "wb") as f:
+            f.write(b"not audio at all" * 64)
+        with open(os.path.join(folder, "notes.txt"), "w") as f:
+            f.write("not an audio file name, so not listed\n")
+        out = os.path.join(self.folder, "out-folder")
+        result = run(BUNDLE, folder, out)
+        # The broken file fails the run, after every other file was analysed.
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("1 of 4 files could not be analysed", result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[0].split(), ["File", "Format", "Duration", "Loudness", "Fundamental"])
+        table = {line.split("  ")[0]: line for line in lines[1:5]}
+        self.assertEqual(sorted(table), ["broken.m4a", "disc 2/tone, again.flac", "tone.mp3", "tone.wav"])
+        self.assertRegex(table["broken.m4a"], r"broken\.m4a\s+error: not an audio file")
+        self.assertRegex(table["tone.wav"], r"Linear PCM, 44100 Hz, 2 channels\s+2\.000 s\s+RMS -9\.0 dBFS\s+4[34]\d\.\d Hz \(A4\)")
+
+        summary = os.path.join(out, "album, live.summary.csv")
+        self.assertEqual(lines[5], "Summary: " + summary)
+        with open(summary, newline="") as f:
+            rows = {row["file"]: row for row in csv.DictReader(f)}
+        self.assertEqual(set(rows), set(table))
+        self.assertEqual(rows["disc 2/tone, again.flac"]["format"], "FLAC")
+        self.assertEqual(rows["disc 2/tone, again.flac"]["channels"], "2")
+        self.assertEqual(rows["tone.wav"]["duration_s"], "2.000")
+        self.assertAlmostEqual(float(rows["tone.mp3"]["fundamental_hz"]), TONE_HZ, delta=3)
+        self.assertEqual(rows["tone.mp3"]["note"], "A4")
+        self.assertEqual(rows["tone.wav"]["error"], "")
+        self.assertIn("not an audio file", rows["broken.m4a"]["error"])
+        self.assertEqual(rows["broken.m4a"]["duration_s"], "")
+        # A picture per analysed file, in the same sub-folders.
+        for png in ["tone.spectrogram.png", "disc 2/tone, again.spectrogram.png"]:
+            with open(os.path.join(out, png), "rb") as f:
+                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        self.assertFalse(os.path.exists(os.path.join(out, "broken.spectrogram.png")))
 
     def test_sample_without_an_argument(self):
         result = run(BUNDLE, None, os.path.join(self.folder, "out-sample"))
