@@ -1,13 +1,20 @@
 package com.brindlex.examples.analyser;
 
+import java.awt.GraphicsEnvironment;
+import java.lang.reflect.InvocationTargetException;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import javax.swing.SwingUtilities;
 
 /**
  * Audio analyser: probes audio files, decodes them to 16-bit PCM, measures
  * their loudness, finds their strongest fundamental, fingerprints the PCM and
  * draws their waveform and spectrogram.
+ *
+ * With a display it opens its window; without one, or with
+ * AUDIO_ANALYSER_NO_WINDOW=1 in the environment (or --no-window among the
+ * arguments), it works on the command line and never touches the display.
  *
  * The input comes from the first argument or the AUDIO_ANALYSER_INPUT
  * environment variable (the bundle's launcher passes no command-line
@@ -25,15 +32,36 @@ public final class Main {
 
     public static void main(String[] args) {
         List<String> operands = new ArrayList<>();
+        boolean noWindow = "1".equals(System.getenv(NO_WINDOW_VARIABLE));
         for (String arg : args) {
-            if (!arg.equals(NO_WINDOW_OPTION)) {
+            if (arg.equals(NO_WINDOW_OPTION)) {
+                noWindow = true;
+            } else {
                 operands.add(arg);
             }
         }
         Path input = inputFile(operands);
+        if (!noWindow && !GraphicsEnvironment.isHeadless() && openWindow(input)) {
+            return;
+        }
         int status = CommandLine.run(input, outputFolder(), System.out, System.err);
         if (status != CommandLine.OK) {
             System.exit(status);
+        }
+    }
+
+    /** False, with the reason on standard error, when the display cannot be used after all. */
+    private static boolean openWindow(Path input) {
+        try {
+            SwingUtilities.invokeAndWait(() -> AnalyserWindow.open(input));
+            return true;
+        } catch (InvocationTargetException e) {
+            System.err.println("Audio Analyser: cannot open the window (" + e.getCause()
+                    + "); working on the command line instead.");
+            return false;
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            return false;
         }
     }
 
