@@ -5,7 +5,12 @@ against what was encoded, the PCM fingerprint against an independent decode,
 a folder's summary table and CSV, the bundle copied to a path with spaces, and
 a bundle without its runtime.
 
-usage: test_audio_analyser.py BUNDLE SALT   (SALT as the build's C initialiser, e.g. 0x4B,0x73,0x1D,0xA2)
+With a display of a private desktop session around it (gui-desktop-session)
+and LauncherOnADisplayTest named, it checks the launcher-started program
+there: the window opens, and AUDIO_ANALYSER_NO_WINDOW=1 keeps it on the
+command line.
+
+usage: test_audio_analyser.py BUNDLE SALT [TEST...]   (SALT as the build's C initialiser, e.g. 0x4B,0x73,0x1D,0xA2)
 """
 import csv
 import hashlib
@@ -15,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 BUNDLE = os.path.abspath(sys.argv[1])
@@ -159,5 +165,43 @@ class AudioAnalyserTest(unittest.TestCase):
         self.assertEqual(result.stdout, "")
 
 
+@unittest.skipUnless(os.environ.get("LAYER_TEST_MIMEAPPS"), "needs the private desktop session")
+class LauncherOnADisplayTest(unittest.TestCase):
+    """The launcher-started program on the session's display (never the machine's own)."""
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="analyser home ")
+        self.env = dict(os.environ, HOME=self.home, AUDIO_ANALYSER_OUTPUT=self.home, AUDIO_ANALYSER_INPUT="")
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def analyser_windows(self):
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+        return [line for line in tree.splitlines() if '"Audio Analyser"' in line]
+
+    def test_the_window_opens_on_the_sample(self):
+        launcher = subprocess.Popen([os.path.join(BUNDLE, "Contents", "MacOS", "launcher")], env=self.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            deadline = time.monotonic() + 60
+            while not self.analyser_windows() and time.monotonic() < deadline and launcher.poll() is None:
+                time.sleep(0.2)
+            self.assertIsNone(launcher.poll(), "the program ended instead of showing its window")
+            self.assertTrue(self.analyser_windows(), "no window titled Audio Analyser")
+        finally:
+            launcher.terminate()
+            stdout, stderr = launcher.communicate(timeout=30)
+        self.assertEqual(stdout, "", "the window prints no report")
+
+    def test_the_setting_keeps_it_on_the_command_line(self):
+        env = dict(self.env, AUDIO_ANALYSER_NO_WINDOW="1")
+        result = subprocess.run([os.path.join(BUNDLE, "Contents", "MacOS", "launcher")], env=env,
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(report(result.stdout)["File"].endswith("sample.flac"))
+        self.assertEqual(self.analyser_windows(), [])
+
+
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

@@ -77,9 +77,11 @@ final class TagsPanel extends JPanel {
         status.setText("Saving\u2026");
         run(() -> {
             FileTag.setResourceValueForKey(url, wanted, FileTag.TAG_NAMES_KEY);
-            boolean saved = Arrays.equals(read(url), wanted);
+            String[] now = read(url);
+            boolean saved = Arrays.equals(now, wanted);
             SwingUtilities.invokeLater(() -> {
                 if (entry == saving) {
+                    tags.setText(String.join(", ", now));
                     status.setText(saved ? "Saved." : "Could not save the tags (is the file writable?)");
                 }
             });

@@ -119,6 +119,7 @@ class AnalyserWindowTest {
             return null;
         });
         await("the tags are saved", () -> text("tagsStatus").equals("Saved."));
+        assertEquals("test tone, a\\b, Grüße", text("tags"), "the field shows what the file now holds");
         UserDefinedFileAttributeView view = Files.getFileAttributeView(sample, UserDefinedFileAttributeView.class);
         ByteBuffer value = ByteBuffer.allocate(view.size("xdg.tags"));
         view.read("xdg.tags", value);
@@ -146,9 +147,15 @@ class AnalyserWindowTest {
     }
 
     @Test
-    @Order(5)
+    @Order(7)
     void screenshotShowsTheWindowsParts() throws Exception {
-        Thread.sleep(500);
+        JTextComponent notes = find(JTextComponent.class, "notes");
+        onEdt(() -> {
+            notes.setText("Clean tone, no clipping; the overtnes fade out together.");
+            return null;
+        });
+        await("the notes are checked", () -> window.notesPanel().spelling().misspelt().size() == 1);
+        Thread.sleep(300);
         AtomicReference<Rectangle> bounds = new AtomicReference<>();
         AtomicReference<Rectangle> picture = new AtomicReference<>();
         onEdt(() -> {
@@ -187,7 +194,7 @@ class AnalyserWindowTest {
     }
 
     @Test
-    @Order(6)
+    @Order(5)
     void analysedFolderEndsWithANotification() throws Exception {
         Path album = Files.createDirectories(folder.resolve("Album Nine"));
         Files.copy(sample, album.resolve("one.flac"));
