@@ -53,6 +53,7 @@ class AnalyserWindowTest {
 
     @BeforeAll
     void openTheWindowOnTheSample() throws Exception {
+        installRecordingAudioApplication();
         folder = Files.createTempDirectory("analyser window ");
         sample = folder.resolve("tone sample.flac");
         Files.copy(Path.of(System.getProperty("layer.source.dir"), "examples/audio-analyser/bundle/sample.flac"), sample);
@@ -222,7 +223,109 @@ class AnalyserWindowTest {
         assertTrue(text("status").startsWith("Analysed Album Nine: 3 files in "));
     }
 
+    @Test
+    @Order(6)
+    void openWithAndShareReachTheDesktop() throws Exception {
+        onEdt(() -> {
+            list().setSelectedIndex(0);
+            return null;
+        });
+        javax.swing.JMenu openWith = (javax.swing.JMenu) menuItem("openWith");
+        onEdt(() -> {
+            // What selecting the menu does.
+            for (javax.swing.event.MenuListener l : openWith.getMenuListeners()) {
+                l.menuSelected(new javax.swing.event.MenuEvent(openWith));
+            }
+            return null;
+        });
+        await("the applications are listed", () -> openWith.getItemCount() > 0
+                && openWith.getItem(0).getText().startsWith("Recording audio"));
+        onEdt(() -> {
+            openWith.getItem(0).doClick();
+            return null;
+        });
+        assertEquals(List.of(sample.toString()), awaitOpened("audio"));
+        await("the status says so", () -> text("status").startsWith("Opened tone sample.flac with Recording audio"));
+
+        onEdt(() -> {
+            ((AbstractButton) menuItem("shareReport")).doClick();
+            return null;
+        });
+        List<String> mail = awaitOpened("mail");
+        assertEquals(1, mail.size());
+        // A mail's line breaks are CRLF.
+        String body = java.net.URLDecoder.decode(mail.get(0).replace("+", "%2B"), StandardCharsets.UTF_8)
+                .replace("\r\n", "\n");
+        assertTrue(body.startsWith("mailto:"), body);
+        assertTrue(body.contains("Fundamental: 220.1 Hz (A3)"), body);
+        assertTrue(body.contains("Notes:\nA clean tone with three overtones."), body);
+    }
+
     // Helpers.
+
+    /**
+     * An application of the session's own for FLAC files, the default one,
+     * that records the files it is started with as the session's recording
+     * handlers do.
+     */
+    private static void installRecordingAudioApplication() throws IOException {
+        // The session's data folders leave the system's out; its MIME database tells a FLAC file by its content.
+        Path mime = Path.of(System.getenv("XDG_DATA_HOME"), "mime");
+        if (!Files.exists(mime)) {
+            Files.createSymbolicLink(mime, Path.of("/usr/share/mime"));
+        }
+        Path applications = Path.of(System.getenv("XDG_DATA_HOME"), "applications");
+        Path recorder = applications.resolve("record-audio.desktop");
+        String exec = Files.readAllLines(applications.resolve("record-mail.desktop")).stream()
+                .filter(l -> l.startsWith("Exec=")).findFirst().orElseThrow().replace(" mail %u", " audio %f");
+        Files.writeString(recorder, "[Desktop Entry]\nType=Application\nName=Recording audio\n" + exec
+                + "\nMimeType=audio/flac;\nNoDisplay=true\n");
+        Files.writeString(Path.of(System.getenv("LAYER_TEST_MIMEAPPS")),
+                "audio/flac=record-audio.desktop\n", java.nio.file.StandardOpenOption.APPEND);
+        // The applications for a type come from the folder's MIME cache.
+        try {
+            run("update-desktop-database", applications.toString());
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    /** The arguments the recording handler of that name was started with, once it has been. */
+    private static List<String> awaitOpened(String handler) throws Exception {
+        Path opened = Path.of(System.getenv("LAYER_TEST_OPENED"));
+        long deadline = System.currentTimeMillis() + TIMEOUT_MILLIS;
+        while (System.currentTimeMillis() < deadline) {
+            try (java.util.stream.Stream<Path> records = Files.list(opened)) {
+                java.util.Optional<Path> record = records.filter(p -> p.toString().endsWith("." + handler)).findFirst();
+                if (record.isPresent()) {
+                    String all = Files.readString(record.get(), StandardCharsets.UTF_8);
+                    Files.delete(record.get());
+                    return List.of(all.substring(0, all.length() - 1).split("\0", -1));
+                }
+            }
+            Thread.sleep(50);
+        }
+        throw new AssertionError("the " + handler + " handler was not started");
+    }
+
+    private Component menuItem(String name) throws Exception {
+        return onEdt(() -> {
+            javax.swing.JMenuBar bar = window.getJMenuBar();
+            for (int m = 0; m < bar.getMenuCount(); m++) {
+                for (Component c : bar.getMenu(m).getMenuComponents()) {
+                    if (name.equals(c.getName())) {
+                        return c;
+                    }
+                }
+            }
+            throw new AssertionError("no menu item named " + name);
+        });
+    }
+
+    @SuppressWarnings("unchecked")
+    private JList<FileEntry> list() {
+        return find(JList.class, "files");
+    }
 
     private FileEntry entry(int index) throws Exception {
         return onEdt(() -> find(JList.class, "files").getModel().getSize() > index
