@@ -62,11 +62,21 @@ class AnalyserWindowTest {
     }
 
     @AfterAll
-    void closeTheWindow() throws Exception {
+    void closeTheWindowWhilePlaying() throws Exception {
         if (window != null) {
+            AbstractButton play = find(AbstractButton.class, "play");
+            await("the player is ready", play::isEnabled);
+            onEdt(() -> {
+                if (play.getText().equals("Play")) {
+                    play.doClick();
+                }
+                return null;
+            });
+            await("the sound server plays the file", () -> !run("pactl", "list", "short", "sink-inputs").isBlank());
             SwingUtilities.invokeAndWait(window::close);
             window.awaitClosed();
             assertFalse(window.isDisplayable());
+            await("closing the window closed its player", () -> run("pactl", "list", "short", "sink-inputs").isBlank());
         }
         if (folder != null) {
             try (java.util.stream.Stream<Path> files = Files.walk(folder)) {
