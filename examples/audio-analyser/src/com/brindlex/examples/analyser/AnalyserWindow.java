@@ -69,6 +69,10 @@ final class AnalyserWindow extends JFrame {
     private final CountDownLatch closed = new CountDownLatch(1);
     private FileEntry shown;
     private boolean closing;
+    /** Watches for clicks on notifications while the window is open. */
+    private final NotificationClicks clicks;
+    /** A folder notification of ours is out and the window has not been brought forward since. */
+    private boolean notificationWaiting;
     /** Files queued since the queue was last idle, and how many of them are finished: the progress bar. */
     private int queuedSinceIdle;
     private int finishedSinceIdle;
@@ -111,9 +115,15 @@ final class AnalyserWindow extends JFrame {
             public void windowClosing(WindowEvent e) {
                 close();
             }
+
+            @Override
+            public void windowActivated(WindowEvent e) {
+                notificationWaiting = false;
+            }
         });
         setSize(state.size(DEFAULT_SIZE));
         setLocationByPlatform(true);
+        clicks = NotificationClicks.start(() -> SwingUtilities.invokeLater(this::notificationClicked));
     }
 
     /**
@@ -369,7 +379,24 @@ final class AnalyserWindow extends JFrame {
         }
         setStatus("Analysed " + name + ": " + text + ".");
         String title = "Audio Analyser: " + name + " analysed";
+        notificationWaiting = true;
         desktop(() -> UserNotificationCenter.nativeDeliverNotification(title, null, text, null));
+    }
+
+    /**
+     * A notification was clicked: the server does not say whose, so the
+     * window comes forward when one of its own is waiting.
+     */
+    private void notificationClicked() {
+        if (!notificationWaiting || closing) {
+            return;
+        }
+        notificationWaiting = false;
+        if ((getExtendedState() & ICONIFIED) != 0) {
+            setExtendedState(getExtendedState() & ~ICONIFIED);
+        }
+        toFront();
+        requestFocus();
     }
 
     private void seekFromPicture(double seconds) {
@@ -424,6 +451,7 @@ final class AnalyserWindow extends JFrame {
         transport.stop();
         playback.close();
         queue.endActivity();
+        clicks.close();
         Thread stopping = new Thread(() -> {
             try {
                 workers.shutdown(10_000);

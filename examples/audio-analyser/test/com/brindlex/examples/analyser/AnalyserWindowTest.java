@@ -223,6 +223,26 @@ class AnalyserWindowTest {
         assertEquals(FileEntry.State.DONE, entry(2).state);
         assertEquals(FileEntry.State.DONE, entry(3).state);
         assertFalse(window.queue().holdsActivity(), "the activity ends with the analysis");
+        await("the notification is shown", () -> run("dunstctl", "count", "displayed").strip().equals("1"));
+
+        // Clicking it brings the window forward, from behind another.
+        javax.swing.JFrame other = onEdt(() -> {
+            javax.swing.JFrame f = new javax.swing.JFrame("Another window");
+            f.setBounds(window.getBounds());
+            f.setVisible(true);
+            f.toFront();
+            return f;
+        });
+        try {
+            await("the other window is in front", () -> other.isActive() && !window.isActive());
+            run("dunstctl", "action", "0");
+            await("the window comes forward", window::isActive);
+        } finally {
+            onEdt(() -> {
+                other.dispose();
+                return null;
+            });
+        }
         await("the notification reaches the daemon", () -> {
             // dunst lists a notification in its history once it is closed.
             run("dunstctl", "close-all");
