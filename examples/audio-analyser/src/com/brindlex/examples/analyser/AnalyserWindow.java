@@ -259,9 +259,9 @@ final class AnalyserWindow extends JFrame {
     }
 
     /**
-     * Adds files (and the audio files below folders) to the list and queues
-     * them. A folder opened on its own is a batch that ends with a
-     * notification.
+     * Adds files (and the audio files below folders, looked for on the
+     * desktop thread) to the list and queues them. A folder opened on its own
+     * is a batch that ends with a notification.
      */
     void addFiles(List<Path> paths, boolean folder) {
         if (paths.isEmpty()) {
@@ -269,24 +269,36 @@ final class AnalyserWindow extends JFrame {
         }
         Path first = paths.get(0).toAbsolutePath();
         state.setLastFolder(Files.isDirectory(first) ? first : first.getParent());
-        List<FileEntry> added = new ArrayList<>();
-        for (Path p : paths) {
-            List<Path> found;
-            if (Files.isDirectory(p)) {
-                try {
-                    found = AudioFiles.below(p);
-                } catch (IOException e) {
-                    setStatus("Cannot read the folder " + p + ": " + e.getMessage());
-                    continue;
+        desktop(() -> {
+            List<Path> found = new ArrayList<>();
+            List<String> problems = new ArrayList<>();
+            for (Path p : paths) {
+                if (Files.isDirectory(p)) {
+                    try {
+                        found.addAll(AudioFiles.below(p));
+                    } catch (IOException | java.io.UncheckedIOException e) {
+                        problems.add("Cannot read the folder " + p + ": " + e.getMessage());
+                    }
+                } else {
+                    found.add(p);
                 }
-            } else {
-                found = List.of(p);
             }
-            for (Path f : found) {
-                FileEntry entry = new FileEntry(f.toAbsolutePath());
-                files.addElement(entry);
-                added.add(entry);
-            }
+            SwingUtilities.invokeLater(() -> {
+                problems.forEach(this::setStatus);
+                queueFiles(found, folder ? AnalysisQueue.batchName(first) : null, first);
+            });
+        });
+    }
+
+    private void queueFiles(List<Path> found, String batchName, Path first) {
+        if (closing) {
+            return;
+        }
+        List<FileEntry> added = new ArrayList<>();
+        for (Path f : found) {
+            FileEntry entry = new FileEntry(f.toAbsolutePath());
+            files.addElement(entry);
+            added.add(entry);
         }
         if (added.isEmpty()) {
             setStatus("No audio files in " + first + ".");
@@ -298,8 +310,7 @@ final class AnalyserWindow extends JFrame {
         }
         queuedSinceIdle += added.size();
         updateProgress();
-        String name = folder ? AnalysisQueue.batchName(first) : null;
-        queue.add(name, added);
+        queue.add(batchName, added);
         if (list.getSelectedValue() == null) {
             list.setSelectedValue(added.get(0), true);
         }

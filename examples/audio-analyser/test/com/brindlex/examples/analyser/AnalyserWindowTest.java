@@ -55,6 +55,11 @@ class AnalyserWindowTest {
     void openTheWindowOnTheSample() throws Exception {
         installRecordingAudioApplication();
         folder = Files.createTempDirectory("analyser window ");
+        // The user's preferences go to the test's folder, with an option override the launcher would read.
+        System.setProperty("java.util.prefs.userRoot", folder.resolve("prefs").toString());
+        java.util.prefs.Preferences overrides = java.util.prefs.Preferences.userRoot().node(WindowState.NODE + "/JVMOptions");
+        overrides.put("heap", "-Xmx2g");
+        overrides.flush();
         sample = folder.resolve("tone sample.flac");
         Files.copy(Path.of(System.getProperty("layer.source.dir"), "examples/audio-analyser/bundle/sample.flac"), sample);
         SwingUtilities.invokeAndWait(() -> window = AnalyserWindow.open(sample));
@@ -77,6 +82,15 @@ class AnalyserWindowTest {
             window.awaitClosed();
             assertFalse(window.isDisplayable());
             await("closing the window closed its player", () -> run("pactl", "list", "short", "sink-inputs").isBlank());
+
+            // The window's state is kept beside the launcher's option overrides, which stay as they were.
+            Path node = folder.resolve("prefs/.java/.userPrefs").resolve(WindowState.NODE);
+            String kept = Files.readString(node.resolve("prefs.xml"));
+            assertTrue(kept.contains("<entry key=\"spellingLanguage\" value=\"en_US\"/>"), kept);
+            assertTrue(kept.contains("<entry key=\"windowWidth\" value=\"1280\"/>"), kept);
+            assertTrue(kept.contains("<entry key=\"lastFolder\" value=\"" + folder.resolve("Album Nine") + "\"/>"), kept);
+            String overrides = Files.readString(node.resolve("JVMOptions/prefs.xml"));
+            assertTrue(overrides.contains("<entry key=\"heap\" value=\"-Xmx2g\"/>"), overrides);
         }
         if (folder != null) {
             try (java.util.stream.Stream<Path> files = Files.walk(folder)) {
@@ -155,6 +169,27 @@ class AnalyserWindowTest {
             return null;
         });
         await("the corrected word is not", () -> window.notesPanel().spelling().misspelt().isEmpty());
+
+        // The language comes from the installed dictionaries and applies at once.
+        javax.swing.JComboBox<?> language = find(javax.swing.JComboBox.class, "language");
+        onEdt(() -> {
+            assertEquals("en_US", language.getSelectedItem());
+            language.setSelectedItem("de_DE");
+            notes.setText("Ein sauberer Ton mit drei Obertönen.");
+            return null;
+        });
+        Thread.sleep(600);
+        await("German is spelt right in German", () -> window.notesPanel().spelling().misspelt().isEmpty());
+        onEdt(() -> {
+            language.setSelectedItem("en_US");
+            return null;
+        });
+        await("and wrong in English", () -> window.notesPanel().spelling().misspelt().size() >= 3);
+        onEdt(() -> {
+            notes.setText("A clean tone with three overtones.");
+            return null;
+        });
+        await("English is spelt right in English", () -> window.notesPanel().spelling().misspelt().isEmpty());
     }
 
     @Test
