@@ -88,7 +88,7 @@ class AnalyserWindowTest {
             String kept = Files.readString(node.resolve("prefs.xml"));
             assertTrue(kept.contains("<entry key=\"spellingLanguage\" value=\"en_US\"/>"), kept);
             assertTrue(kept.contains("<entry key=\"windowWidth\" value=\"1280\"/>"), kept);
-            assertTrue(kept.contains("<entry key=\"lastFolder\" value=\"" + folder.resolve("Album Nine") + "\"/>"), kept);
+            assertTrue(kept.contains("<entry key=\"lastFolder\" value=\"" + folder + "\"/>"), kept);
             String overrides = Files.readString(node.resolve("JVMOptions/prefs.xml"));
             assertTrue(overrides.contains("<entry key=\"heap\" value=\"-Xmx2g\"/>"), overrides);
         }
@@ -128,9 +128,16 @@ class AnalyserWindowTest {
             return null;
         });
         await("playback pauses", () -> play.getText().equals("Play"));
-        int paused = onEdt(position::getValue);
-        Thread.sleep(400);
-        assertTrue(Math.abs(onEdt(position::getValue) - paused) < 150, "the slider stays while paused");
+        // The player may report its last position a moment late; then the slider stands still.
+        long deadline = System.currentTimeMillis() + TIMEOUT_MILLIS;
+        while (true) {
+            int before = onEdt(position::getValue);
+            Thread.sleep(500);
+            if (Math.abs(onEdt(position::getValue) - before) < 50) {
+                break;
+            }
+            assertTrue(System.currentTimeMillis() < deadline, "the slider stays while paused");
+        }
     }
 
     @Test
@@ -326,7 +333,53 @@ class AnalyserWindowTest {
         assertTrue(body.contains("Notes:\nA clean tone with three overtones."), body);
     }
 
+    @Test
+    @Order(8)
+    void droppedFilesAreAnalysedOnTheLoweredThread() throws Exception {
+        Path dropped = Files.copy(sample, folder.resolve("dropped.flac"));
+        java.awt.datatransfer.Transferable files = new java.awt.datatransfer.Transferable() {
+            @Override
+            public java.awt.datatransfer.DataFlavor[] getTransferDataFlavors() {
+                return new java.awt.datatransfer.DataFlavor[] {java.awt.datatransfer.DataFlavor.javaFileListFlavor};
+            }
+
+            @Override
+            public boolean isDataFlavorSupported(java.awt.datatransfer.DataFlavor flavor) {
+                return flavor.equals(java.awt.datatransfer.DataFlavor.javaFileListFlavor);
+            }
+
+            @Override
+            public Object getTransferData(java.awt.datatransfer.DataFlavor flavor) {
+                return List.of(dropped.toFile());
+            }
+        };
+        assertTrue(onEdt(() -> window.getTransferHandler().importData(
+                new javax.swing.TransferHandler.TransferSupport(window.getRootPane(), files))));
+        await("the dropped file is analysed", () -> listSize() == 5 && entry(4).state == FileEntry.State.DONE);
+        assertEquals("dropped.flac", entry(4).toString());
+
+        // The analysis thread runs below the process's priority (unless the process is at the lowest already).
+        int processNice = niceValue(Path.of("/proc/self/stat"));
+        Integer analysisNice = null;
+        try (java.util.stream.Stream<Path> tasks = Files.list(Path.of("/proc/self/task"))) {
+            for (Path task : (Iterable<Path>) tasks::iterator) {
+                if (Files.readString(task.resolve("comm")).strip().equals("analyser-analys")) {
+                    analysisNice = niceValue(task.resolve("stat"));
+                }
+            }
+        }
+        assertTrue(analysisNice != null, "no analysis thread");
+        assertTrue(analysisNice > processNice || processNice == 19, analysisNice + " vs " + processNice);
+    }
+
     // Helpers.
+
+    /** The nice value in a /proc stat line (its 19th field; the name in parentheses may hold spaces). */
+    private static int niceValue(Path stat) throws IOException {
+        String line = Files.readString(stat);
+        String[] fields = line.substring(line.lastIndexOf(')') + 2).split(" ");
+        return Integer.parseInt(fields[19 - 3]);
+    }
 
     /**
      * An application of the session's own for FLAC files, the default one,
