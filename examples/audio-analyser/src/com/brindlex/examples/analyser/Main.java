@@ -41,7 +41,10 @@ public final class Main {
             }
         }
         Path input = inputFile(operands);
-        if (!noWindow && !GraphicsEnvironment.isHeadless() && openWindow(input)) {
+        if (!noWindow && !GraphicsEnvironment.isHeadless()) {
+            if (!openWindow(input)) {
+                System.exit(CommandLine.FAILED);
+            }
             return;
         }
         int status = CommandLine.run(input, outputFolder(), System.out, System.err);
@@ -50,19 +53,28 @@ public final class Main {
         }
     }
 
-    /** False, with the reason on standard error, when the display cannot be used after all. */
+    /**
+     * False, with the reason on standard error, when the display cannot be
+     * used after all. The JVM's graphics are unusable from then on (pictures
+     * cannot be drawn either), so the caller stops.
+     */
     private static boolean openWindow(Path input) {
         try {
             SwingUtilities.invokeAndWait(() -> AnalyserWindow.open(input));
             return true;
         } catch (InvocationTargetException e) {
-            System.err.println("Audio Analyser: cannot open the window (" + e.getCause()
-                    + "); working on the command line instead.");
-            return false;
+            cannotOpenWindow(e.getCause());
+        } catch (java.awt.AWTError | java.awt.HeadlessException e) {
+            cannotOpenWindow(e);
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
-            return false;
         }
+        return false;
+    }
+
+    private static void cannotOpenWindow(Throwable reason) {
+        System.err.println("Audio Analyser: cannot open the window: " + reason.getMessage() + "\nTo work on the command"
+                + " line, set " + NO_WINDOW_VARIABLE + "=1 (./run " + NO_WINDOW_OPTION + ") or leave DISPLAY unset.");
     }
 
     private static Path inputFile(List<String> operands) {
