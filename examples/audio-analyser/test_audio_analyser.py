@@ -30,8 +30,9 @@ SECONDS = 2
 TONE_HZ = 440
 
 
-def run(bundle, input_file, output_folder):
+def run(bundle, input_file, output_folder, extra_env=None):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(extra_env or {})
     env["AUDIO_ANALYSER_INPUT"] = input_file or ""
     env["AUDIO_ANALYSER_OUTPUT"] = output_folder
     env["HOME"] = output_folder  # keeps user overrides and folders out of the real home
@@ -154,6 +155,21 @@ class AudioAnalyserTest(unittest.TestCase):
         shutil.copytree(BUNDLE, copy, symlinks=True)
         r = self.analyse("wav", bundle=copy)
         self.assertIn("44100 Hz", r["Format"])
+
+    def test_command_line_never_touches_a_named_display(self):
+        # DISPLAY names a display that is never connected to: the setting, or a
+        # runtime without the X11 toolkit, keeps the program off it altogether.
+        headless = os.path.join(self.folder, "Headless.app")
+        shutil.copytree(BUNDLE, headless, symlinks=True)
+        os.remove(os.path.join(headless, "Contents", "PlugIns", "runtime", "Contents", "Home", "lib",
+                               "libawt_xawt.so"))
+        for name, bundle, extra in [("setting", BUNDLE, {"AUDIO_ANALYSER_NO_WINDOW": "1"}),
+                                    ("headless runtime", headless, {})]:
+            with self.subTest(name):
+                result = run(bundle, self.files["wav"], os.path.join(self.folder, "out-display"),
+                             dict(extra, DISPLAY=":987"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("44100 Hz, 2 channels", report(result.stdout)["Format"])
 
     def test_bundle_without_its_runtime_shows_the_launch_error(self):
         copy = os.path.join(self.folder, "Broken.app")

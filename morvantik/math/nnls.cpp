@@ -1,6 +1,7 @@
 #include "morvantik/math/nnls.h"
 
 #include "morvantik/math/internal/lawson_hanson.h"
+#include "morvantik/math/internal/nnls_builds.h"
 
 extern "C" {
 const int c__0 = 0;
@@ -8,7 +9,25 @@ const int c__1 = 1;
 const int c__2 = 2;
 }
 
+namespace layer::math {
+
+int nnlsScalar(float* a, int mda, int m, int n, float* b, float* x, float* rnorm, float* w, float* zz, int* index,
+               int* mode) {
+  return lawson_hanson::nnls(a, mda, m, n, b, x, rnorm, w, zz, index, mode);
+}
+
+bool nnlsAvx2Supported() {
+  // The compiler's CPU check also requires the operating system to save the
+  // AVX registers, not only the CPU to have them.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace layer::math
+
 extern "C" int nnls(float* a, int mda, int m, int n, float* b, float* x, float* rnorm, float* w, float* zz, int* index,
                     int* mode) {
-  return layer::math::lawson_hanson::nnls(a, mda, m, n, b, x, rnorm, w, zz, index, mode);
+  static const layer::math::NnlsFunction best =
+      layer::math::nnlsAvx2Supported() ? &layer::math::nnlsAvx2 : &layer::math::nnlsSse2;
+  return best(a, mda, m, n, b, x, rnorm, w, zz, index, mode);
 }

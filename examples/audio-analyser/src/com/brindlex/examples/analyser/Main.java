@@ -1,7 +1,7 @@
 package com.brindlex.examples.analyser;
 
-import java.awt.GraphicsEnvironment;
 import java.lang.reflect.InvocationTargetException;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
@@ -41,16 +41,29 @@ public final class Main {
             }
         }
         Path input = inputFile(operands);
-        if (!noWindow && !GraphicsEnvironment.isHeadless()) {
+        if (!noWindow && windowPossible()) {
             if (!openWindow(input)) {
                 System.exit(CommandLine.FAILED);
             }
             return;
         }
+        // Pictures are drawn without a display connection, even when DISPLAY is set.
+        System.setProperty("java.awt.headless", "true");
         int status = CommandLine.run(input, outputFolder(), System.out, System.err);
         if (status != CommandLine.OK) {
             System.exit(status);
         }
+    }
+
+    /**
+     * A display is named and the Java runtime has its X11 toolkit (a headless
+     * runtime has none). Decided before anything asks AWT, which fixes its
+     * headless mode on first use.
+     */
+    private static boolean windowPossible() {
+        String display = System.getenv("DISPLAY");
+        return display != null && !display.isEmpty() && !"true".equals(System.getProperty("java.awt.headless"))
+                && Files.exists(Path.of(System.getProperty("java.home"), "lib", "libawt_xawt.so"));
     }
 
     /**
