@@ -478,9 +478,9 @@ final class AnalyserWindow extends JFrame {
         stopping.start();
     }
 
-    /** Waits until {@link #close} has ended everything. */
-    void awaitClosed() throws InterruptedException {
-        closed.await();
+    /** Waits until {@link #close} has ended everything; false when that took longer than the timeout. */
+    boolean awaitClosed(long timeoutMillis) throws InterruptedException {
+        return closed.await(timeoutMillis, java.util.concurrent.TimeUnit.MILLISECONDS);
     }
 
     // For the tests, which drive the window from its own process.

@@ -77,11 +77,11 @@ class AnalyserWindowTest {
                 }
                 return null;
             });
-            await("the sound server plays the file", () -> !run("pactl", "list", "short", "sink-inputs").isBlank());
+            awaitOutside("the sound server plays the file", () -> !run("pactl", "list", "short", "sink-inputs").isBlank());
             SwingUtilities.invokeAndWait(window::close);
-            window.awaitClosed();
+            assertTrue(window.awaitClosed(TIMEOUT_MILLIS), "the window's threads end");
             assertFalse(window.isDisplayable());
-            await("closing the window closed its player", () -> run("pactl", "list", "short", "sink-inputs").isBlank());
+            awaitOutside("closing the window closed its player", () -> run("pactl", "list", "short", "sink-inputs").isBlank());
 
             // The window's state is kept beside the launcher's option overrides, which stay as they were.
             Path node = folder.resolve("prefs/.java/.userPrefs").resolve(WindowState.NODE);
@@ -265,7 +265,7 @@ class AnalyserWindowTest {
         assertEquals(FileEntry.State.DONE, entry(2).state);
         assertEquals(FileEntry.State.DONE, entry(3).state);
         assertFalse(window.queue().holdsActivity(), "the activity ends with the analysis");
-        await("the notification is shown", () -> run("dunstctl", "count", "displayed").strip().equals("1"));
+        awaitOutside("the notification is shown", () -> run("dunstctl", "count", "displayed").strip().equals("1"));
 
         // Clicking it brings the window forward, from behind another.
         javax.swing.JFrame other = onEdt(() -> {
@@ -285,7 +285,7 @@ class AnalyserWindowTest {
                 return null;
             });
         }
-        await("the notification reaches the daemon", () -> {
+        awaitOutside("the notification reaches the daemon", () -> {
             // dunst lists a notification in its history once it is closed.
             run("dunstctl", "close-all");
             String history = run("dunstctl", "history");
@@ -534,10 +534,26 @@ class AnalyserWindowTest {
         }
     }
 
+    /** A desktop tool's output; the tools run without the sanitizer runtime a sanitizer build preloads into the JVM. */
     private static String run(String... command) throws IOException, InterruptedException {
-        Process p = new ProcessBuilder(command).redirectErrorStream(true).start();
+        ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
+        builder.environment().remove("LD_PRELOAD");
+        Process p = builder.start();
         String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        p.waitFor();
+        if (!p.waitFor(20, java.util.concurrent.TimeUnit.SECONDS)) {
+            p.destroyForcibly();
+        }
         return out;
+    }
+
+    /** Like {@link #await}, for conditions that run programs: checked on the test's thread, not the event thread. */
+    private static void awaitOutside(String what, Callable<Boolean> condition) throws Exception {
+        long deadline = System.currentTimeMillis() + TIMEOUT_MILLIS;
+        while (!condition.call()) {
+            if (System.currentTimeMillis() > deadline) {
+                throw new AssertionError("timed out waiting until " + what);
+            }
+            Thread.sleep(100);
+        }
     }
 }
