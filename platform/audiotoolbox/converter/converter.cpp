@@ -35,6 +35,12 @@ void silenceLibraryLogging() {
 
 bool isConstantPacketSize(const AudioStreamBasicDescription& source) { return source.mBytesPerPacket > 0; }
 
+// Whether libswresample, left to itself, works in 16-bit integers: when
+// neither side has wider samples.
+bool resamplesIn16Bits(AVSampleFormat in, AVSampleFormat out) {
+  return av_get_bytes_per_sample(in) <= 2 && av_get_bytes_per_sample(out) <= 2;
+}
+
 }  // namespace
 
 OpaqueAudioConverter::OpaqueAudioConverter(const AudioStreamBasicDescription& source,
@@ -295,6 +301,15 @@ OSStatus OpaqueAudioConverter::configureResampler(const AVFrame& frame) {
     av_opt_set_int(resampler.get(), "resampler", engine, 0);
     if (engine == SWR_ENGINE_SOXR && pcm_.bitsPerSample > 16) {
       av_opt_set_double(resampler.get(), "precision", kResamplerPrecisionWide, 0);
+    }
+    if (engine == SWR_ENGINE_SOXR && outRate != frame.sample_rate &&
+        resamplesIn16Bits(static_cast<AVSampleFormat>(frame.format), outFormat)) {
+      // In 16-bit integers the SoX engine dithers its output with noise seeded
+      // from the clock and its own address, so the same input gives different
+      // samples on every run. In float it does not dither (it filters in float
+      // either way), and the result is rounded to 16 bits as every other path
+      // of this converter rounds.
+      av_opt_set_sample_fmt(resampler.get(), "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
     }
     if (swr_init(resampler.get()) < 0) return nullptr;
     return resampler;
