@@ -1,6 +1,16 @@
 # Helpers that every folder uses to declare its targets, so that the rules
 # (visibility, export check, test registration) live in one place.
 
+# The target architecture, as the per-architecture source files are named
+# (<name>_x86_64.cpp, <name>_aarch64.cpp): the vector code and its dispatch.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(LAYER_ARCH x86_64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(LAYER_ARCH aarch64)
+else()
+  message(FATAL_ERROR "The layer builds for x86-64 and arm64, not for ${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+
 # AddressSanitizer's options for a process that hosts a Java VM (the JVM's own
 # launcher, ours, or an embedding test): the VM handles SIGSEGV itself and
 # keeps memory until exit.
