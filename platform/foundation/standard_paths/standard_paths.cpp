@@ -73,8 +73,13 @@ std::optional<std::string> userDocumentsDirectory(const std::string& home) {
 
 std::string tildeForm(const std::string& path, const std::string& home) {
   if (home.size() > 1 && path.compare(0, home.size(), home) == 0 &&
-      (path.size() == home.size() || path[home.size()] == '/'))
-    return "~" + path.substr(home.size());
+      (path.size() == home.size() || path[home.size()] == '/')) {
+    // Appended, not "~" + substr: g++ 12 at -O3 misreports that form as an
+    // overlapping copy (-Wrestrict).
+    std::string tilde = "~";
+    tilde.append(path, home.size());
+    return tilde;
+  }
   return path;
 }
 

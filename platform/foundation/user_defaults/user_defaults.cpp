@@ -151,7 +151,12 @@ std::optional<PropertyList> UserDefaults::dictionaryForKey(std::string_view key)
   while (start < key.size()) {
     size_t end = key.find('/', start);
     if (end == std::string_view::npos) end = key.size();
-    if (end > start) folder += "/" + directoryNameForNode(unicode::utf8ToUtf16(key.substr(start, end - start)));
+    if (end > start) {
+      // Two appends, not "/" + name: g++ 12 at -O3 misreports that form as an
+      // overlapping copy (-Wrestrict).
+      folder += '/';
+      folder += directoryNameForNode(unicode::utf8ToUtf16(key.substr(start, end - start)));
+    }
     start = end + 1;
   }
   bool isDirectory = false;
