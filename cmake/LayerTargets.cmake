@@ -29,9 +29,14 @@ if(CMAKE_CROSSCOMPILING)
     list(APPEND quoted "'${word}'")
   endforeach()
   layer_write_script(${LAYER_TARGET_RUNNER} ${quoted})
-  layer_write_script(${CMAKE_BINARY_DIR}/java-for-tests ${quoted} "'${LAYER_TARGET_JAVA_HOME}/bin/java'")
+  # The JDK starts processes through its own helper program by default, which
+  # as a target program the host cannot start; forking execs the program
+  # itself (the tests run host tools such as ffmpeg).
+  layer_write_script(${CMAKE_BINARY_DIR}/java-for-tests ${quoted} "'${LAYER_TARGET_JAVA_HOME}/bin/java'"
+                     -Djdk.lang.Process.launchMechanism=FORK)
   list(APPEND LAYER_TEST_ENVIRONMENT "LAYER_TARGET_RUNNER=${LAYER_TARGET_RUNNER}"
        "LAYER_JAVA=${CMAKE_BINARY_DIR}/java-for-tests" "LAYER_TARGET_SYSROOT=${CMAKE_SYSROOT}")
+
 else()
   layer_write_script(${LAYER_TARGET_RUNNER})
 endif()

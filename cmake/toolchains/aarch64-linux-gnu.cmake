@@ -38,9 +38,16 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "${LAYER_SYSROOT}")
 set(ENV{PKG_CONFIG_LIBDIR} "${LAYER_SYSROOT}/usr/lib/${LAYER_MULTIARCH}/pkgconfig:${LAYER_SYSROOT}/usr/share/pkgconfig")
 unset(ENV{PKG_CONFIG_PATH})
 
-# Always named explicitly: nothing relies on the kernel's binfmt_misc.
+# Always named explicitly: nothing relies on the kernel's binfmt_misc. So a
+# target program cannot start another target program; GIO starts applications
+# through a helper program, and the host's helper does the same job.
 find_program(LAYER_QEMU qemu-aarch64 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${LAYER_QEMU};-L;${LAYER_SYSROOT}")
+find_program(LAYER_HOST_GIO_LAUNCH_DESKTOP gio-launch-desktop
+             PATHS /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/glib-2.0 /usr/libexec NO_DEFAULT_PATH)
+if(LAYER_HOST_GIO_LAUNCH_DESKTOP)
+  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR "-E" "GIO_LAUNCH_DESKTOP=${LAYER_HOST_GIO_LAUNCH_DESKTOP}")
+endif()
 
 # The target's JDK, for libjvm and the JNI headers, and for the Java tests.
 set(LAYER_TARGET_JAVA_HOME "${LAYER_SYSROOT}/usr/lib/jvm/default-java")
