@@ -35,7 +35,11 @@ if(CMAKE_CROSSCOMPILING)
   layer_write_script(${CMAKE_BINARY_DIR}/java-for-tests ${quoted} "'${LAYER_TARGET_JAVA_HOME}/bin/java'"
                      -Djdk.lang.Process.launchMechanism=FORK)
   list(APPEND LAYER_TEST_ENVIRONMENT "LAYER_TARGET_RUNNER=${LAYER_TARGET_RUNNER}"
-       "LAYER_JAVA=${CMAKE_BINARY_DIR}/java-for-tests" "LAYER_TARGET_SYSROOT=${CMAKE_SYSROOT}")
+       "LAYER_JAVA=${CMAKE_BINARY_DIR}/java-for-tests" "LAYER_TARGET_SYSROOT=${CMAKE_SYSROOT}"
+       # seccomp filters do not bind emulated threads, so the libraries keep
+       # SIGPIPE only by putting it back after GIO's change, a gap the JVM's
+       # handler check catches often under the emulator's slow first runs.
+       "LAYER_JNI_TOLERATED_SIGNALS=SIGPIPE")
 
 else()
   layer_write_script(${LAYER_TARGET_RUNNER})

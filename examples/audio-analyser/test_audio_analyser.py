@@ -22,12 +22,16 @@ SECONDS = 2
 TONE_HZ = 440
 
 
+# In a cross build the launcher runs through the target's emulator.
+RUNNER = [os.environ["LAYER_TARGET_RUNNER"]] if os.environ.get("LAYER_TARGET_RUNNER") else []
+
+
 def run(bundle, input_file, output_folder):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["AUDIO_ANALYSER_INPUT"] = input_file or ""
     env["AUDIO_ANALYSER_OUTPUT"] = output_folder
     env["HOME"] = output_folder  # keeps user overrides and folders out of the real home
-    return subprocess.run([os.path.join(bundle, "Contents", "MacOS", "launcher")], env=env, capture_output=True,
+    return subprocess.run([*RUNNER, os.path.join(bundle, "Contents", "MacOS", "launcher")], env=env, capture_output=True,
                           text=True, timeout=300)
 
 
