@@ -32,7 +32,9 @@ if(CMAKE_CROSSCOMPILING)
   # The JDK starts processes through its own helper program by default, which
   # as a target program the host cannot start; forking execs the program
   # itself (the tests run host tools such as ffmpeg).
-  layer_write_script(${CMAKE_BINARY_DIR}/java-for-tests ${quoted} "'${LAYER_TARGET_JAVA_HOME}/bin/java'"
+  # LAYER_TARGET_JAVA may name another copy of the target's java (a test's bundle).
+  layer_write_script(${CMAKE_BINARY_DIR}/java-for-tests ${quoted}
+                     "\"\${LAYER_TARGET_JAVA:-${LAYER_TARGET_JAVA_HOME}/bin/java}\""
                      -Djdk.lang.Process.launchMechanism=FORK)
   list(APPEND LAYER_TEST_ENVIRONMENT "LAYER_TARGET_RUNNER=${LAYER_TARGET_RUNNER}"
        "LAYER_JAVA=${CMAKE_BINARY_DIR}/java-for-tests" "LAYER_TARGET_SYSROOT=${CMAKE_SYSROOT}"
