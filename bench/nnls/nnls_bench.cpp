@@ -1,5 +1,7 @@
 // Median time of one nnls solve for each benchmark problem, native only.
-// usage: nnls_bench FOLDER M N REPETITIONS   (prints the median in microseconds)
+// usage: nnls_bench FOLDER M N REPETITIONS [scalar|sse2|avx2]
+// (prints the median in microseconds; the last argument times one build of the
+// solver instead of the one the exported nnls picks for this CPU)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "morvantik/math/internal/nnls_builds.h"
 #include "morvantik/math/nnls.h"
 
 namespace {
@@ -26,9 +29,21 @@ std::vector<float> readFloats(const std::string& path, size_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: nnls_bench FOLDER M N REPETITIONS\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: nnls_bench FOLDER M N REPETITIONS [scalar|sse2|avx2|neon]\n");
     return 2;
+  }
+  layer::math::NnlsFunction solver = &nnls;
+  if (argc == 6) {
+    const std::string build = argv[5];
+    solver = nullptr;
+    for (const auto& runnable : layer::math::runnableNnlsBuilds()) {
+      if (build == runnable.name) solver = runnable.solve;
+    }
+    if (solver == nullptr) {
+      std::fprintf(stderr, "no build %s on this CPU\n", build.c_str());
+      return 2;
+    }
   }
   const std::string folder = argv[1];
   const int m = std::atoi(argv[2]);
@@ -46,7 +61,7 @@ int main(int argc, char** argv) {
     float rnorm;
     int mode;
     auto start = std::chrono::steady_clock::now();
-    nnls(a.data(), m, m, n, b.data(), x.data(), &rnorm, w.data(), zz.data(), index.data(), &mode);
+    solver(a.data(), m, m, n, b.data(), x.data(), &rnorm, w.data(), zz.data(), index.data(), &mode);
     auto end = std::chrono::steady_clock::now();
     if (mode != 1) std::fprintf(stderr, "status %d for %s\n", mode, size.c_str());
     micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());

@@ -9,6 +9,16 @@
 // widening to double; in the double instance the widening changes nothing.
 // The order of every operation is fixed: callers compile these without
 // floating-point contraction.
+//
+// Three steps of NNLS work on many columns that do not depend on one another:
+// the dual vector (A2), applying a new Householder transformation to the
+// columns of Z (A9) and the Givens rotations that restore the triangle (B5).
+// They go through a column policy: ScalarColumns below is the reference, one
+// column after the other; column_lanes.h gives each SIMD lane one column,
+// with the same sequence of operations per column, so the results are the
+// same to the last bit. Everything here has internal linkage, so that a
+// translation unit built for a wider instruction set never lends its copy of
+// a shared function to the baseline code at link time.
 #pragma once
 
 #include <cmath>
@@ -16,6 +26,7 @@
 #include "morvantik/math/nnls.h"  // c__0, c__1, c__2
 
 namespace layer::math::lawson_hanson {
+namespace {
 
 template <typename Real>
 int h12(int mode, const int* lpivot, const int* l1, int m, Real* u, const int* iue, Real* up, Real* c, const int* ice,
@@ -130,21 +141,61 @@ struct Problem {
   }
 
   // Back substitution on the triangular factor in the first q rows of the
-  // columns index(1..q), from zz into zz(1..q).
+  // columns index(1..q), from zz into zz(1..q). Columns::eliminate(zz, c, t, s)
+  // does zz(r) = zz(r) - c(r) * s for r = 1..t.
+  template <class Columns>
   void solveTriangular(int q) const {
     int jj = 0;
     for (int L = 1; L <= q; ++L) {
       const int t = q + 1 - L;
-      if (L != 1) {
-        for (int r = 1; r <= t; ++r) ZZ(r) = ZZ(r) - A(r, jj) * ZZ(t + 1);
-      }
+      if (L != 1) Columns::eliminate(zz, column(jj), t, ZZ(t + 1));
       jj = INDEX(t);
       ZZ(t) = ZZ(t) / A(t, jj);
     }
   }
 };
 
+// The column steps one column at a time, exactly as the published algorithm
+// writes them.
 template <typename Real>
+struct ScalarColumns {
+  // A2: w(j) = sum of A(l, j) * b(l), l = q+1..m, for the columns j of Z.
+  static void dualVector(const Problem<Real>& P, int q) {
+    for (int t = q + 1; t <= P.n; ++t) {
+      const int j = P.INDEX(t);
+      Real sm = Real(0);
+      for (int l = q + 1; l <= P.m; ++l) sm = sm + P.A(l, j) * P.B(l);
+      P.W(j) = sm;
+    }
+  }
+
+  // A9.3: the transformation stored in column j (pivot q, up) applied to the
+  // columns of Z, positions q+1..n.
+  static void applyHouseholder(const Problem<Real>& P, int q, int j, Real* up) {
+    const int after = q + 1;
+    const int vstep = static_cast<int>(P.mda);
+    for (int t = q + 1; t <= P.n; ++t) {
+      h12(2, &q, &after, P.m, P.column(j), &c__1, up, P.column(P.INDEX(t)), &c__1, &vstep, &c__1);
+    }
+  }
+
+  // Back substitution: zz[r] = zz[r] - c[r] * s for r < count.
+  static void eliminate(Real* zz, const Real* c, int count, Real s) {
+    for (int r = 0; r < count; ++r) zz[r] = zz[r] - c[r] * s;
+  }
+
+  // B5.2: rows t-1 and t of every column but ii turned by (cc, ss).
+  static void rotateRows(const Problem<Real>& P, int t, int ii, Real cc, Real ss) {
+    for (int l = 1; l <= P.n; ++l) {
+      if (l == ii) continue;
+      const Real tmp = P.A(t - 1, l);
+      P.A(t - 1, l) = P.A(t, l) * ss + tmp * cc;
+      P.A(t, l) = P.A(t, l) * cc - tmp * ss;
+    }
+  }
+};
+
+template <typename Real, class Columns = ScalarColumns<Real>>
 int nnls(Real* a, int mda, int m, int n, Real* b, Real* x, Real* rnorm, Real* w, Real* zz, int* index, int* mode) {
   *mode = 1;
   if (m <= 0 || n <= 0) {
@@ -167,12 +218,7 @@ int nnls(Real* a, int mda, int m, int n, Real* b, Real* x, Real* rnorm, Real* w,
     if (q >= n || q >= m) break;
 
     // A2: dual vector for the columns of Z.
-    for (int t = q + 1; t <= n; ++t) {
-      const int j = P.INDEX(t);
-      Real sm = Real(0);
-      for (int l = q + 1; l <= m; ++l) sm = sm + P.A(l, j) * P.B(l);
-      P.W(j) = sm;
-    }
+    Columns::dualVector(P, q);
 
     // A3..A8: choose a column whose trial is accepted, or finish.
     int tstar = 0;
@@ -221,17 +267,12 @@ int nnls(Real* a, int mda, int m, int n, Real* b, Real* x, Real* rnorm, Real* w,
     P.INDEX(tstar) = P.INDEX(q + 1);
     P.INDEX(q + 1) = j;
     ++q;
-    const int after = q + 1;
-    for (int t = q + 1; t <= n; ++t) {
-      const int jj = P.INDEX(t);
-      const int vstep = mda;
-      h12(2, &q, &after, m, P.column(j), &c__1, &up, P.column(jj), &c__1, &vstep, &c__1);
-    }
+    Columns::applyHouseholder(P, q, j, &up);
     if (q != m) {
       for (int l = q + 1; l <= m; ++l) P.A(l, j) = Real(0);
     }
     P.W(j) = Real(0);
-    P.solveTriangular(q);
+    P.template solveTriangular<Columns>(q);
 
     // Inner loop: step towards the unconstrained solution of P, dropping the
     // columns that would go negative.
@@ -276,12 +317,7 @@ int nnls(Real* a, int mda, int m, int n, Real* b, Real* x, Real* rnorm, Real* w,
             Real ss;
             g1(&P.A(t - 1, ii), &P.A(t, ii), &cc, &ss, &P.A(t - 1, ii));
             P.A(t, ii) = Real(0);
-            for (int l = 1; l <= n; ++l) {
-              if (l == ii) continue;
-              const Real tmp = P.A(t - 1, l);
-              P.A(t - 1, l) = P.A(t, l) * ss + tmp * cc;
-              P.A(t, l) = P.A(t, l) * cc - tmp * ss;
-            }
+            Columns::rotateRows(P, t, ii, cc, ss);
             const Real tmp = P.B(t - 1);
             P.B(t - 1) = ss * P.B(t) + tmp * cc;
             P.B(t) = cc * P.B(t) - tmp * ss;
@@ -301,7 +337,7 @@ int nnls(Real* a, int mda, int m, int n, Real* b, Real* x, Real* rnorm, Real* w,
         if (!another) break;
       }
       P.copyBIntoZz();
-      P.solveTriangular(q);
+      P.template solveTriangular<Columns>(q);
     }
     if (limitReached) break;
   }
@@ -318,4 +354,5 @@ int nnls(Real* a, int mda, int m, int n, Real* b, Real* x, Real* rnorm, Real* w,
   return 0;
 }
 
+}  // namespace
 }  // namespace layer::math::lawson_hanson

@@ -15,12 +15,21 @@ inline void transpose4InHalves(__m256& x0, __m256& x1, __m256& x2, __m256& x3) {
   x2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)), x3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
-// Four lanes, for the bit reversal of lengths too short for 8 x 8 tiles.
+// Four lanes, for lengths too short for eight: bit reversals, the 16-point
+// transform and the last pairs of short spectra.
 struct Avx2NarrowOps {
   using V = __m128;
   static constexpr size_t W = 4;
+  using Narrow = Avx2NarrowOps;
   static V load(const float* p) { return _mm_loadu_ps(p); }
   static void store(float* p, V v) { _mm_storeu_ps(p, v); }
+  static V add(V a, V b) { return _mm_add_ps(a, b); }
+  static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+  static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static V mulAdd(V a, V b, V c) { return _mm_fmadd_ps(a, b, c); }
+  static V mulSub(V a, V b, V c) { return _mm_fmsub_ps(a, b, c); }
+  static V neg(V a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
+  static V reverse(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)); }
   static void transposeSquare(V* x) {
     const __m128 t0 = _mm_unpacklo_ps(x[0], x[1]), t1 = _mm_unpackhi_ps(x[0], x[1]);
     const __m128 t2 = _mm_unpacklo_ps(x[2], x[3]), t3 = _mm_unpackhi_ps(x[2], x[3]);

@@ -9,7 +9,9 @@
 //   V, W (floats per vector), load/store (unaligned), add, sub, mul,
 //   mulAdd(a, b, c) = a*b + c, mulSub(a, b, c) = a*b - c, neg, reverse (lanes
 //   in reverse order), transposeSquare (W vectors as a W x W matrix), Narrow
-//   (load, store and transposeSquare on four lanes, for short bit reversals),
+//   (the same operations on four lanes, for short bit reversals, the 16-point
+//   transform and the last pairs of short spectra; the scalar interface is its
+//   own Narrow),
 //   and kHasLastTwo with radix4LastTwo (the stages over 16 and 4 points in one
 //   pass, which every vector kernel needs: their quarters are shorter than a
 //   vector).
@@ -76,9 +78,9 @@ inline void multiplyBy(typename Ops::V& yr, typename Ops::V& yi, typename Ops::V
 // Stages that stay within blocks of 2^kBlockLog2 points run block by block, so
 // that every stage of a block finds its data in the cache.
 inline constexpr unsigned kBlockLog2 = 12;
-// Below this many complex points the vector kernels hand over to the scalar one
-// (the small-quarter stages need whole groups of 32 points).
-inline constexpr size_t kMinVectorPoints = 32;
+// Up to 2^kMaxShortLog2m complex points the transform has straight-line forms
+// of its own: the stages of the long path need whole groups of 32 points.
+inline constexpr unsigned kMaxShortLog2m = 4;
 
 template <class Ops>
 struct Fft {
@@ -342,6 +344,103 @@ struct Fft {
     bitReverse(re, im, log2m);
   }
 
+  // The complex FFTs of 4 and 8 points, straight-line, in natural order: too
+  // short for vectors of any width, and loops and tables would cost more than
+  // the arithmetic.
+  static void fourPoints(float* re, float* im) {
+    const float t0r = re[0] + re[2], t0i = im[0] + im[2], t1r = re[0] - re[2], t1i = im[0] - im[2];
+    const float t2r = re[1] + re[3], t2i = im[1] + im[3], t3r = re[1] - re[3], t3i = im[1] - im[3];
+    re[0] = t0r + t2r, im[0] = t0i + t2i;
+    re[2] = t0r - t2r, im[2] = t0i - t2i;
+    re[1] = t1r + t3i, im[1] = t1i - t3r;  // t1 - i t3
+    re[3] = t1r - t3i, im[3] = t1i + t3r;  // t1 + i t3
+  }
+
+  // A radix-2 stage (the odd points times e^(-2 pi i j/8)), then the 4-point
+  // transforms of the even and the odd frequencies, written out.
+  static void eightPoints(float* re, float* im) {
+    constexpr float h = 0.707106781186547524f;  // sqrt(1/2)
+    const float a0r = re[0] + re[4], a0i = im[0] + im[4], a1r = re[1] + re[5], a1i = im[1] + im[5];
+    const float a2r = re[2] + re[6], a2i = im[2] + im[6], a3r = re[3] + re[7], a3i = im[3] + im[7];
+    const float b0r = re[0] - re[4], b0i = im[0] - im[4];
+    const float d1r = re[1] - re[5], d1i = im[1] - im[5];
+    const float b2r = im[2] - im[6], b2i = re[6] - re[2];  // times -i
+    const float d3r = re[3] - re[7], d3i = im[3] - im[7];
+    const float b1r = (d1r + d1i) * h, b1i = (d1i - d1r) * h;   // times (1 - i)/sqrt 2
+    const float b3r = (d3i - d3r) * h, b3i = -(d3r + d3i) * h;  // times (-1 - i)/sqrt 2
+    // Even frequencies from a, odd ones from b, as in fourPoints.
+    const float s0r = a0r + a2r, s0i = a0i + a2i, s1r = a0r - a2r, s1i = a0i - a2i;
+    const float s2r = a1r + a3r, s2i = a1i + a3i, s3r = a1r - a3r, s3i = a1i - a3i;
+    const float u0r = b0r + b2r, u0i = b0i + b2i, u1r = b0r - b2r, u1i = b0i - b2i;
+    const float u2r = b1r + b3r, u2i = b1i + b3i, u3r = b1r - b3r, u3i = b1i - b3i;
+    re[0] = s0r + s2r, im[0] = s0i + s2i;
+    re[4] = s0r - s2r, im[4] = s0i - s2i;
+    re[2] = s1r + s3i, im[2] = s1i - s3r;
+    re[6] = s1r - s3i, im[6] = s1i + s3r;
+    re[1] = u0r + u2r, im[1] = u0i + u2i;
+    re[5] = u0r - u2r, im[5] = u0i - u2i;
+    re[3] = u1r + u3i, im[3] = u1i - u3r;
+    re[7] = u1r - u3i, im[7] = u1i + u3r;
+  }
+
+  // The complex FFT of 16 points in four-lane vectors, in registers: the
+  // radix-4 stage over 16 points (lane j of vector p is point j + 4p), a
+  // transposition, and the stage over the four blocks of 4 (lane p is then
+  // block p). The blocks enter the transposition in bit-reversed order, so that
+  // the second stage's lanes and vectors come out as rows of the natural order.
+  template <class N>
+  static void sixteenPoints(float* re, float* im, const FftTables& tables) {
+    const float* tw = tables.stage[4];
+    const size_t s = stageStride(4);
+    Quad<N> a;
+#pragma GCC unroll 4
+    for (int p = 0; p < 4; ++p) a.r[p] = N::load(re + 4 * p), a.i[p] = N::load(im + 4 * p);
+    Quad<N> y = butterfly4<N>(a);
+    multiplyBy<N>(y.r[1], y.i[1], N::load(tw + 2 * s), N::load(tw + 3 * s));
+    multiplyBy<N>(y.r[2], y.i[2], N::load(tw), N::load(tw + s));
+    multiplyBy<N>(y.r[3], y.i[3], N::load(tw + 4 * s), N::load(tw + 5 * s));
+    constexpr int reversed[4] = {0, 2, 1, 3};
+    Quad<N> t;
+#pragma GCC unroll 4
+    for (int p = 0; p < 4; ++p) t.r[p] = y.r[reversed[p]], t.i[p] = y.i[reversed[p]];
+    N::transposeSquare(t.r);
+    N::transposeSquare(t.i);
+    const Quad<N> z = butterfly4<N>(t);
+#pragma GCC unroll 4
+    for (int d = 0; d < 4; ++d) N::store(re + 4 * reversed[d], z.r[d]), N::store(im + 4 * reversed[d], z.i[d]);
+  }
+
+  // Forward complex FFT of m = 2^log2m <= 2^kMaxShortLog2m points in natural
+  // order.
+  static void shortComplexForward(float* re, float* im, unsigned log2m, const FftTables& tables) {
+    using N = typename Ops::Narrow;
+    switch (log2m) {
+      case 0:
+        return;
+      case 1: {
+        const float r = re[0], i = im[0];
+        re[0] = r + re[1], im[0] = i + im[1];
+        re[1] = r - re[1], im[1] = i - im[1];
+        return;
+      }
+      case 2:
+        return fourPoints(re, im);
+      case 3:
+        return eightPoints(re, im);
+      default:
+        if constexpr (N::W == 4) return sixteenPoints<N>(re, im, tables);
+        Fft<ScalarOps>::complexForward(re, im, log2m, tables);
+    }
+  }
+
+  template <bool kShort>
+  static void complexForwardOf(float* re, float* im, unsigned log2m, const FftTables& tables) {
+    if constexpr (kShort)
+      shortComplexForward(re, im, log2m, tables);
+    else
+      complexForward(re, im, log2m, tables);
+  }
+
   // For the pairs k, m-k with k in [k, k+WO): forward, from Z = FFT(z) to twice
   // the real spectrum; inverse, from the packed spectrum to the input of the
   // inverse complex FFT. With A = Z[k], B = conj Z[m-k], S = A + B, D = A - B and
@@ -369,19 +468,26 @@ struct Fft {
     VO::store(im + mk, VO::reverse(VO::sub(ti, si)));
   }
 
-  template <bool kInverse>
+  // The pairs of a short spectrum (kShort) never fill a whole vector of W lanes.
+  template <bool kInverse, bool kShort>
   static void foldAllPairs(float* re, float* im, unsigned log2m, const FftTables& tables) {
     const size_t m = size_t{1} << log2m, half = m / 2;
     const float* cosines = tables.split[log2m + 1];
     const float* sines = cosines + splitStride(log2m + 1);
+    using N = typename Ops::Narrow;
     size_t k = 1;
-    for (; k + W <= half; k += W) foldPairs<Ops, kInverse>(re, im, k, m, cosines, sines);
+    if constexpr (!kShort) {
+      for (; k + W <= half; k += W) foldPairs<Ops, kInverse>(re, im, k, m, cosines, sines);
+    }
+    if constexpr (N::W < W || kShort) {
+      for (; k + N::W <= half; k += N::W) foldPairs<N, kInverse>(re, im, k, m, cosines, sines);
+    }
     for (; k < half; ++k) foldPairs<ScalarOps, kInverse>(re, im, k, m, cosines, sines);
   }
 
-  static void realForward(const FftTables& tables, float* re, float* im, unsigned log2m) {
-    if (W > 1 && (size_t{1} << log2m) < kMinVectorPoints) return Fft<ScalarOps>::realForward(tables, re, im, log2m);
-    complexForward(re, im, log2m, tables);
+  template <bool kShort>
+  static void realForwardOf(const FftTables& tables, float* re, float* im, unsigned log2m) {
+    complexForwardOf<kShort>(re, im, log2m, tables);
     const float z0r = re[0], z0i = im[0];
     re[0] = 2 * (z0r + z0i);  // 2 X[0]
     im[0] = 2 * (z0r - z0i);  // 2 X[n/2]
@@ -389,11 +495,11 @@ struct Fft {
     const size_t half = (size_t{1} << log2m) / 2;
     re[half] = 2 * re[half];  // 2 X[n/4] = 2 conj Z[m/2]
     im[half] = -2 * im[half];
-    foldAllPairs<false>(re, im, log2m, tables);
+    foldAllPairs<false, kShort>(re, im, log2m, tables);
   }
 
-  static void realInverse(const FftTables& tables, float* re, float* im, unsigned log2m) {
-    if (W > 1 && (size_t{1} << log2m) < kMinVectorPoints) return Fft<ScalarOps>::realInverse(tables, re, im, log2m);
+  template <bool kShort>
+  static void realInverseOf(const FftTables& tables, float* re, float* im, unsigned log2m) {
     const float y0 = re[0], yNyquist = im[0];
     re[0] = y0 + yNyquist;
     im[0] = y0 - yNyquist;
@@ -401,10 +507,29 @@ struct Fft {
       const size_t half = (size_t{1} << log2m) / 2;
       re[half] = 2 * re[half];
       im[half] = -2 * im[half];
-      foldAllPairs<true>(re, im, log2m, tables);
+      foldAllPairs<true, kShort>(re, im, log2m, tables);
     }
     // The inverse FFT is the forward one on the swapped parts.
-    complexForward(im, re, log2m, tables);
+    complexForwardOf<kShort>(im, re, log2m, tables);
+  }
+
+  // The long paths are functions of their own, so that short transforms pay
+  // neither for their registers nor for their loops.
+  [[gnu::noinline]] static void realForwardLong(const FftTables& tables, float* re, float* im, unsigned log2m) {
+    realForwardOf<false>(tables, re, im, log2m);
+  }
+  [[gnu::noinline]] static void realInverseLong(const FftTables& tables, float* re, float* im, unsigned log2m) {
+    realInverseOf<false>(tables, re, im, log2m);
+  }
+
+  static void realForward(const FftTables& tables, float* re, float* im, unsigned log2m) {
+    if (log2m > kMaxShortLog2m) return realForwardLong(tables, re, im, log2m);
+    realForwardOf<true>(tables, re, im, log2m);
+  }
+
+  static void realInverse(const FftTables& tables, float* re, float* im, unsigned log2m) {
+    if (log2m > kMaxShortLog2m) return realInverseLong(tables, re, im, log2m);
+    realInverseOf<true>(tables, re, im, log2m);
   }
 };
 
