@@ -96,11 +96,14 @@ class AVPlayerTest {
             sleep(300);
             assertNear(stoppedAt, AVPlayer.getTime(player), 30, "position while stopped");
 
+            long restarted = System.nanoTime();
             AVPlayer.start(player);
             sleep(300);
             long resumed = AVPlayer.getTime(player);
-            assertTrue(resumed > stoppedAt + 100 && resumed < stoppedAt + 400,
-                    "resumed from " + stoppedAt + " to " + resumed);
+            long resumedFor = (System.nanoTime() - restarted) / 1_000_000;
+            // Measured against the time that really passed: a loaded machine oversleeps.
+            assertTrue(resumed > stoppedAt + resumedFor - 250 && resumed <= stoppedAt + resumedFor + 20,
+                    "resumed from " + stoppedAt + " to " + resumed + " in " + resumedFor + " ms");
         });
     }
 
