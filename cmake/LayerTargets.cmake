@@ -42,7 +42,6 @@ if(CMAKE_CROSSCOMPILING)
        # SIGPIPE only by putting it back after GIO's change, a gap the JVM's
        # handler check catches often under the emulator's slow first runs.
        "LAYER_JNI_TOLERATED_SIGNALS=SIGPIPE")
-
 else()
   layer_write_script(${LAYER_TARGET_RUNNER})
 endif()
