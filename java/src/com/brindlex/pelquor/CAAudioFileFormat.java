@@ -9,7 +9,8 @@ import javax.sound.sampled.AudioSystem;
  * What the native probe found in an audio file or in the first bytes of a
  * stream. Unknown values are -1 (duration, bit rate) or -1.0 (frame rate); a
  * frame rate may also be infinite or NaN when the format does not say how many
- * frames its packets hold.
+ * frames its packets hold. The frame length is the number of frames when the
+ * probe's values fix it, {@code AudioSystem.NOT_SPECIFIED} otherwise.
  */
 public class CAAudioFileFormat extends AudioFileFormat {
     private final String url;
@@ -21,13 +22,24 @@ public class CAAudioFileFormat extends AudioFileFormat {
     public CAAudioFileFormat(String url, int dataFormat, float sampleRate, int sampleSizeInBits, int channels,
             int frameSize, float frameRate, boolean bigEndian, long durationMillis, int bitRate,
             boolean variableBitRate) {
-        super(typeOf(url, dataFormat),
+        this(typeOf(url, dataFormat), url,
                 new CAAudioFormat(dataFormat, sampleRate, sampleSizeInBits, channels, frameSize, frameRate, bigEndian),
-                AudioSystem.NOT_SPECIFIED, properties(durationMillis, bitRate, variableBitRate));
+                durationMillis, bitRate, variableBitRate);
+    }
+
+    private CAAudioFileFormat(AudioFileFormat.Type type, String url, CAAudioFormat format, long durationMillis,
+            int bitRate, boolean variableBitRate) {
+        super(type, format, FrameCount.of(format, durationMillis),
+                properties(durationMillis, bitRate, variableBitRate));
         this.url = url;
         this.durationMillis = durationMillis;
         this.bitRate = bitRate;
         this.variableBitRate = variableBitRate;
+    }
+
+    /** The same values under another container type. */
+    CAAudioFileFormat withType(AudioFileFormat.Type type) {
+        return new CAAudioFileFormat(type, url, getFormat(), durationMillis, bitRate, variableBitRate);
     }
 
     /** The URL that was probed; null for a probe of bytes. */

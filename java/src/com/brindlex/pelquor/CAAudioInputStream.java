@@ -1,0 +1,28 @@
+package com.brindlex.pelquor;
+
+import javax.sound.sampled.AudioInputStream;
+import javax.sound.sampled.AudioSystem;
+
+/**
+ * The encoded packets of an audio file or stream, as {@link CAAudioFileReader}
+ * gives them to the audio system, in the format the probe reported. Closing it
+ * releases the native packet stream. {@link CAFormatConversionProvider} decodes
+ * it; convert it before reading from it, as the decoder starts with the batch of
+ * packets the packet stream holds.
+ */
+public final class CAAudioInputStream extends AudioInputStream {
+    private final CANativePeerInputStream packets;
+
+    CAAudioInputStream(CANativePeerInputStream packets, CAAudioFileFormat fileFormat) {
+        // Packets of compressed formats are read byte by byte, so a length in
+        // frames would cut the bytes short: it is left to the decoded stream.
+        super(packets, fileFormat.getFormat(),
+                fileFormat.getFormat().getFrameSize() > 0 ? fileFormat.getFrameLength() : AudioSystem.NOT_SPECIFIED);
+        this.packets = packets;
+    }
+
+    /** The native packet stream, for a decoding stream. */
+    CANativePeerInputStream packets() {
+        return packets;
+    }
+}
