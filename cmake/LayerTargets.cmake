@@ -80,7 +80,9 @@ function(layer_add_jni_library name)
   target_link_libraries(${name} PRIVATE layer_jni layer_jni_headers ${A_LIBS})
   # No symbol of a library linked in statically may leave this one; undefined
   # symbols are a link error, not a surprise at System.loadLibrary time.
-  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined -Wl,-z,defs)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined -Wl,-z,defs
+                      -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/jni_library.map)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/jni_library.map)
   add_dependencies(${name} layer_java)
   if(LAYER_TESTS)
     file(GLOB_RECURSE export_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/exports.txt)

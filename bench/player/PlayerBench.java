@@ -40,7 +40,7 @@ public final class PlayerBench {
 
     public static void main(String[] args) throws Exception {
         Path media = Paths.get(args[0]);
-        for (String name : new String[] {"tone.mp3", "tone.m4a"}) {
+        for (String name : new String[] {"tone.mp3", "tone.m4a", "tone.flac", "tone.wav"}) {
             System.out.printf("open %s: median %.1f ms%n", name, medianOpenMs(media.resolve(name).toUri().toString()));
         }
         double idle = cpuPercentOver10s(() -> {});

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   gst_init(nullptr, nullptr);
-  for (const char* name : {"tone.mp3", "tone.m4a"}) {
+  for (const char* name : {"tone.mp3", "tone.m4a", "tone.flac", "tone.wav"}) {
     const std::string uri = uriOf(argv[1], name);
     close(openPrerolled(uri));
     std::vector<double> ms;

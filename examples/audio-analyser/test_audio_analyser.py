@@ -2,10 +2,17 @@
 """End-to-end test of the assembled Audio Analyser bundle, started through its
 launcher: tones made by real encoders in several formats, the report checked
 against what was encoded, the PCM fingerprint against an independent decode,
-the bundle copied to a path with spaces, and a bundle without its runtime.
+a folder's summary table and CSV, the bundle copied to a path with spaces, and
+a bundle without its runtime.
 
-usage: test_audio_analyser.py BUNDLE SALT   (SALT as the build's C initialiser, e.g. 0x4B,0x73,0x1D,0xA2)
+With a display of a private desktop session around it (gui-desktop-session)
+and LauncherOnADisplayTest named, it checks the launcher-started program
+there: the window opens, and AUDIO_ANALYSER_NO_WINDOW=1 keeps it on the
+command line.
+
+usage: test_audio_analyser.py BUNDLE SALT [TEST...]   (SALT as the build's C initialiser, e.g. 0x4B,0x73,0x1D,0xA2)
 """
+import csv
 import hashlib
 import os
 import re
@@ -13,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 BUNDLE = os.path.abspath(sys.argv[1])
@@ -26,8 +34,9 @@ TONE_HZ = 440
 RUNNER = [os.environ["LAYER_TARGET_RUNNER"]] if os.environ.get("LAYER_TARGET_RUNNER") else []
 
 
-def run(bundle, input_file, output_folder):
+def run(bundle, input_file, output_folder, extra_env=None):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(extra_env or {})
     env["AUDIO_ANALYSER_INPUT"] = input_file or ""
     env["AUDIO_ANALYSER_OUTPUT"] = output_folder
     env["HOME"] = output_folder  # keeps user overrides and folders out of the real home
@@ -97,6 +106,47 @@ class AudioAnalyserTest(unittest.TestCase):
         self.assertEqual(self.analyse("flac")["Fingerprint"], expected)
         self.assertEqual(self.analyse("wav")["Fingerprint"], expected)
 
+    def test_folder_gives_a_summary_table_and_csv(self):
+        folder = os.path.join(self.folder, "album, live")
+        os.makedirs(os.path.join(folder, "disc 2"))
+        for ext in ["wav", "mp3"]:
+            shutil.copy(self.files[ext], folder)
+        shutil.copy(self.files["flac"], os.path.join(folder, "disc 2", "tone, again.flac"))
+        with open(os.path.join(folder, "broken.m4a"), "wb") as f:
+            f.write(b"not audio at all" * 64)
+        with open(os.path.join(folder, "notes.txt"), "w") as f:
+            f.write("not an audio file name, so not listed\n")
+        out = os.path.join(self.folder, "out-folder")
+        result = run(BUNDLE, folder, out)
+        # The broken file fails the run, after every other file was analysed.
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("1 of 4 files could not be analysed", result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[0].split(), ["File", "Format", "Duration", "Loudness", "Fundamental"])
+        table = {line.split("  ")[0]: line for line in lines[1:5]}
+        self.assertEqual(sorted(table), ["broken.m4a", "disc 2/tone, again.flac", "tone.mp3", "tone.wav"])
+        self.assertRegex(table["broken.m4a"], r"broken\.m4a\s+error: not an audio file")
+        self.assertRegex(table["tone.wav"], r"Linear PCM, 44100 Hz, 2 channels\s+2\.000 s\s+RMS -9\.0 dBFS\s+4[34]\d\.\d Hz \(A4\)")
+
+        summary = os.path.join(out, "album, live.summary.csv")
+        self.assertEqual(lines[5], "Summary: " + summary)
+        with open(summary, newline="") as f:
+            rows = {row["file"]: row for row in csv.DictReader(f)}
+        self.assertEqual(set(rows), set(table))
+        self.assertEqual(rows["disc 2/tone, again.flac"]["format"], "FLAC")
+        self.assertEqual(rows["disc 2/tone, again.flac"]["channels"], "2")
+        self.assertEqual(rows["tone.wav"]["duration_s"], "2.000")
+        self.assertAlmostEqual(float(rows["tone.mp3"]["fundamental_hz"]), TONE_HZ, delta=3)
+        self.assertEqual(rows["tone.mp3"]["note"], "A4")
+        self.assertEqual(rows["tone.wav"]["error"], "")
+        self.assertIn("not an audio file", rows["broken.m4a"]["error"])
+        self.assertEqual(rows["broken.m4a"]["duration_s"], "")
+        # A picture per analysed file, in the same sub-folders.
+        for png in ["tone.spectrogram.png", "disc 2/tone, again.spectrogram.png"]:
+            with open(os.path.join(out, png), "rb") as f:
+                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        self.assertFalse(os.path.exists(os.path.join(out, "broken.spectrogram.png")))
+
     def test_sample_without_an_argument(self):
         result = run(BUNDLE, None, os.path.join(self.folder, "out-sample"))
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -110,6 +160,21 @@ class AudioAnalyserTest(unittest.TestCase):
         r = self.analyse("wav", bundle=copy)
         self.assertIn("44100 Hz", r["Format"])
 
+    def test_command_line_never_touches_a_named_display(self):
+        # DISPLAY names a display that is never connected to: the setting, or a
+        # runtime without the X11 toolkit, keeps the program off it altogether.
+        headless = os.path.join(self.folder, "Headless.app")
+        shutil.copytree(BUNDLE, headless, symlinks=True)
+        os.remove(os.path.join(headless, "Contents", "PlugIns", "runtime", "Contents", "Home", "lib",
+                               "libawt_xawt.so"))
+        for name, bundle, extra in [("setting", BUNDLE, {"AUDIO_ANALYSER_NO_WINDOW": "1"}),
+                                    ("headless runtime", headless, {})]:
+            with self.subTest(name):
+                result = run(bundle, self.files["wav"], os.path.join(self.folder, "out-display"),
+                             dict(extra, DISPLAY=":987"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("44100 Hz, 2 channels", report(result.stdout)["Format"])
+
     def test_bundle_without_its_runtime_shows_the_launch_error(self):
         copy = os.path.join(self.folder, "Broken.app")
         shutil.copytree(BUNDLE, copy, symlinks=True)
@@ -120,5 +185,43 @@ class AudioAnalyserTest(unittest.TestCase):
         self.assertEqual(result.stdout, "")
 
 
+@unittest.skipUnless(os.environ.get("LAYER_TEST_MIMEAPPS"), "needs the private desktop session")
+class LauncherOnADisplayTest(unittest.TestCase):
+    """The launcher-started program on the session's display (never the machine's own)."""
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="analyser home ")
+        self.env = dict(os.environ, HOME=self.home, AUDIO_ANALYSER_OUTPUT=self.home, AUDIO_ANALYSER_INPUT="")
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def analyser_windows(self):
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+        return [line for line in tree.splitlines() if '"Audio Analyser"' in line]
+
+    def test_the_window_opens_on_the_sample(self):
+        launcher = subprocess.Popen([os.path.join(BUNDLE, "Contents", "MacOS", "launcher")], env=self.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            deadline = time.monotonic() + 60
+            while not self.analyser_windows() and time.monotonic() < deadline and launcher.poll() is None:
+                time.sleep(0.2)
+            self.assertIsNone(launcher.poll(), "the program ended instead of showing its window")
+            self.assertTrue(self.analyser_windows(), "no window titled Audio Analyser")
+        finally:
+            launcher.terminate()
+            stdout, stderr = launcher.communicate(timeout=30)
+        self.assertEqual(stdout, "", "the window prints no report")
+
+    def test_the_setting_keeps_it_on_the_command_line(self):
+        env = dict(self.env, AUDIO_ANALYSER_NO_WINDOW="1")
+        result = subprocess.run([*RUNNER, os.path.join(BUNDLE, "Contents", "MacOS", "launcher")], env=env,
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(report(result.stdout)["File"].endswith("sample.flac"))
+        self.assertEqual(self.analyser_windows(), [])
+
+
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

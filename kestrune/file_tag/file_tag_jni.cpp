@@ -9,6 +9,7 @@
 #include "common/jni/utf16.h"
 #include "platform/desktop/url_resources/number_value.h"
 #include "platform/desktop/url_resources/url_resource_values.h"
+#include "platform/foundation/core_foundation/ns_url.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using ScopedURL = std::unique_ptr<const __CFURL, CFReleaser>;
 
 // Null when the text is not a URL; the store then has nothing to read or write.
 ScopedURL urlFromJava(JNIEnv* env, jstring urlString) {
-  return ScopedURL(layer::foundation::createURL(layer::jni::stringToUtf8(env, urlString)));
+  return ScopedURL(layer::foundation::URLWithString(layer::jni::stringToUtf8(env, urlString)));
 }
 
 jobject newInteger(JNIEnv* env, jint value) {

@@ -12,6 +12,7 @@
 #include "kestrune/operating_system/application_order.h"
 #include "platform/desktop/thread_priority/thread_priority.h"
 #include "platform/desktop/workspace/workspace.h"
+#include "platform/foundation/core_foundation/ns_url.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_brindlex_core_OperatingSystemOSX_getExte
                                                                                                  jstring urlString) {
   std::vector<std::string> applications;
   std::unique_ptr<const __CFURL, CFReleaser> url(
-      layer::foundation::createURL(layer::jni::stringToUtf8(env, urlString)));
+      layer::foundation::URLWithString(layer::jni::stringToUtf8(env, urlString)));
   if (url) {
     applications = kestrune::orderWithDefaultFirst(layer::desktop::applicationURLsForURL(url.get()),
                                                    layer::desktop::defaultApplicationURLForURL(url.get()));

@@ -13,7 +13,7 @@
 #include "morvantik/player/player_exceptions.h"
 #include "morvantik/player/player_time.h"
 #include "platform/foundation/core_foundation/cf_string.h"
-#include "platform/foundation/core_foundation/cf_url.h"
+#include "platform/foundation/core_foundation/ns_url.h"
 #include "platform/mediaplayer/av_foundation/av_player.h"
 
 using layer::mediaplayer::AVPlayer;
@@ -33,8 +33,9 @@ using ScopedCFString = std::unique_ptr<const __CFString, CFReleaser>;
 
 AVPlayer* playerFrom(jlong handle) { return reinterpret_cast<AVPlayer*>(static_cast<intptr_t>(handle)); }
 
-// The URL made from the Java string's UTF-16 units (null when the text is not
-// a URL); false when the characters could not be had (exception pending).
+// The URL made from the Java string's UTF-16 units as URLWithString: reads
+// them (null when the text is not a URL even once encoded); false when the
+// characters could not be had (exception pending).
 bool makeURL(JNIEnv* env, jstring text, ScopedCFURL* url) {
   ScopedCFString string;
   {
@@ -43,7 +44,7 @@ bool makeURL(JNIEnv* env, jstring text, ScopedCFURL* url) {
     string.reset(CFStringCreateWithCharacters(kCFAllocatorDefault, reinterpret_cast<const UniChar*>(chars.data()),
                                               chars.length()));
   }
-  if (string) url->reset(CFURLCreateWithString(kCFAllocatorDefault, string.get(), nullptr));
+  if (string) url->reset(layer::foundation::URLWithString(string.get()));
   return true;
 }
 
@@ -72,9 +73,9 @@ JNIEXPORT jlong JNICALL Java_com_brindlex_morvantik_player_AVPlayer_open(JNIEnv*
   }
 
   if (item->status() == layer::mediaplayer::AVPlayerItemStatusReadyToPlay) {
-    CFRetain(player.get());
     player->setActionAtItemEnd(layer::mediaplayer::AVPlayerActionAtItemEndPause);
-    return static_cast<jlong>(reinterpret_cast<intptr_t>(player.get()));
+    // This call's reference becomes the handle's; close gives it back.
+    return static_cast<jlong>(reinterpret_cast<intptr_t>(player.release()));
   }
 
   std::optional<NSError> error = item->error();

@@ -35,6 +35,12 @@ void silenceLibraryLogging() {
 
 bool isConstantPacketSize(const AudioStreamBasicDescription& source) { return source.mBytesPerPacket > 0; }
 
+// Whether libswresample, left to itself, works in 16-bit integers: when
+// neither side has wider samples.
+bool resamplesIn16Bits(AVSampleFormat in, AVSampleFormat out) {
+  return av_get_bytes_per_sample(in) <= 2 && av_get_bytes_per_sample(out) <= 2;
+}
+
 }  // namespace
 
 OpaqueAudioConverter::OpaqueAudioConverter(const AudioStreamBasicDescription& source,
@@ -50,8 +56,7 @@ OSStatus OpaqueAudioConverter::create(const AudioStreamBasicDescription& source,
   silenceLibraryLogging();
   std::unique_ptr<OpaqueAudioConverter> made(new OpaqueAudioConverter(source, target, *codec, *pcm));
   made->frame_.reset(av_frame_alloc());
-  made->packet_.reset(av_packet_alloc());
-  if (!made->frame_ || !made->packet_) return kAudioConverterErr_UnspecifiedError;
+  if (!made->frame_) return kAudioConverterErr_UnspecifiedError;
   // Formats that carry everything in their packets or the description are
   // opened now; the others wait for their cookie or the first fill.
   if (sourceIsHeaderless(*codec)) {
@@ -82,6 +87,7 @@ OSStatus OpaqueAudioConverter::openDecoder() {
   }
   // Decoding runs on the caller's thread; the layer starts no threads.
   context->thread_count = 1;
+  framePool_.attach(context.get());
   if (avcodec_open2(context.get(), codec, nullptr) < 0) return kAudioConverterErr_UnspecifiedError;
   decoder_ = std::move(context);
   return noErr;
@@ -186,15 +192,14 @@ bool OpaqueAudioConverter::sendNextPacket(OSStatus& status) {
   }
   // An empty packet would tell the decoder that the input has ended.
   if (size == 0) return true;
-  if (size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE || av_new_packet(packet_.get(), static_cast<int>(size)) < 0) {
+  // The decoder may keep a packet beyond the next pull, and the caller's batch
+  // is only valid until then: it gets its own copy of the compressed bytes.
+  const AVPacket* packet = packet_.fill(data, size);
+  if (packet == nullptr) {
     status = kAudioConverterErr_UnspecifiedError;
     return false;
   }
-  // The decoder may keep a packet beyond the next pull, and the caller's batch
-  // is only valid until then: it gets its own copy of the compressed bytes.
-  std::memcpy(packet_->data, data, size);
-  const int result = avcodec_send_packet(decoder_.get(), packet_.get());
-  av_packet_unref(packet_.get());
+  const int result = avcodec_send_packet(decoder_.get(), packet);
   if (result == AVERROR(ENOMEM)) {
     status = kAudioConverterErr_UnspecifiedError;
     return false;
@@ -296,6 +301,15 @@ OSStatus OpaqueAudioConverter::configureResampler(const AVFrame& frame) {
     av_opt_set_int(resampler.get(), "resampler", engine, 0);
     if (engine == SWR_ENGINE_SOXR && pcm_.bitsPerSample > 16) {
       av_opt_set_double(resampler.get(), "precision", kResamplerPrecisionWide, 0);
+    }
+    if (engine == SWR_ENGINE_SOXR && outRate != frame.sample_rate &&
+        resamplesIn16Bits(static_cast<AVSampleFormat>(frame.format), outFormat)) {
+      // In 16-bit integers the SoX engine dithers its output with noise seeded
+      // from the clock and its own address, so the same input gives different
+      // samples on every run. In float it does not dither (it filters in float
+      // either way), and the result is rounded to 16 bits as every other path
+      // of this converter rounds.
+      av_opt_set_sample_fmt(resampler.get(), "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
     }
     if (swr_init(resampler.get()) < 0) return nullptr;
     return resampler;

@@ -21,6 +21,8 @@ extern "C" {
 
 #include "platform/audiotoolbox/audio_converter.h"
 #include "platform/audiotoolbox/converter/format_mapping.h"
+#include "platform/audiotoolbox/converter/frame_buffer_pool.h"
+#include "platform/audiotoolbox/converter/reusable_packet.h"
 
 namespace audiotoolbox::converter {
 
@@ -32,9 +34,6 @@ struct CodecContextDeleter {
 };
 struct FrameDeleter {
   void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 struct ResamplerDeleter {
   void operator()(SwrContext* s) const { swr_free(&s); }
@@ -87,9 +86,12 @@ struct OpaqueAudioConverter {
   audiotoolbox::converter::PcmTarget pcm_;
   std::vector<uint8_t> extradata_;
 
+  // Outlives the decoder, which takes its frames' buffers from it (members go in reverse order).
+  audiotoolbox::converter::FrameBufferPool framePool_;
   std::unique_ptr<AVCodecContext, audiotoolbox::converter::CodecContextDeleter> decoder_;
+  // One frame and one packet buffer serve the whole stream: no allocation per packet.
   std::unique_ptr<AVFrame, audiotoolbox::converter::FrameDeleter> frame_;
-  std::unique_ptr<AVPacket, audiotoolbox::converter::PacketDeleter> packet_;
+  audiotoolbox::converter::ReusablePacket packet_;
   int frameOffset_ = 0;  // frames of frame_ already written
   bool frameValid_ = false;
 

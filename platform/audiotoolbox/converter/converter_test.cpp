@@ -246,14 +246,18 @@ double thdPlusNoiseDb(const std::vector<int16_t>& samples, double rate, double f
 }
 
 TEST_F(ConverterTest, SampleRateChangesKeepLengthAndPurity) {
+  // A 16-bit source carries its own quantisation noise, so its limit is lower.
   struct Case {
     int from, to;
+    const char* codec;
+    double limitDb;
   };
-  for (const Case c : {Case{44100, 48000}, Case{48000, 44100}}) {
-    SCOPED_TRACE(::testing::Message() << c.from << " -> " << c.to);
-    const std::string wav = dir.path("sine" + std::to_string(c.from) + ".wav");
-    run("ffmpeg -y -f lavfi -i \"aevalsrc=0.5*sin(2*PI*1000*t):s=" + std::to_string(c.from) + ":d=2\" -c:a pcm_f32le " +
-        wav);
+  for (const Case c : {Case{44100, 48000, "pcm_f32le", -90.0}, Case{48000, 44100, "pcm_f32le", -90.0},
+                       Case{44100, 48000, "pcm_s16le", -87.0}, Case{48000, 44100, "pcm_s16le", -87.0}}) {
+    SCOPED_TRACE(::testing::Message() << c.from << " -> " << c.to << ", " << c.codec);
+    const std::string wav = dir.path("sine" + std::to_string(c.from) + c.codec + ".wav");
+    run("ffmpeg -y -f lavfi -i \"aevalsrc=0.5*sin(2*PI*1000*t):s=" + std::to_string(c.from) + ":d=2\" -c:a " + c.codec +
+        " " + wav);
     const Demuxed stream = demux(wav);
     const size_t sourceFrames = stream.packets.empty() ? 0 : [&] {
       size_t bytes = 0;
@@ -263,7 +267,45 @@ TEST_F(ConverterTest, SampleRateChangesKeepLengthAndPurity) {
     const std::vector<int16_t> out = asSamples16(decodeFile(wav, pcmTarget(c.to, 1, 16, false)));
     const double exact = static_cast<double>(sourceFrames) * c.to / c.from;
     EXPECT_NEAR(static_cast<double>(out.size()), exact, 4.0);
-    EXPECT_LT(thdPlusNoiseDb(out, c.to, 1000), -90.0);
+    EXPECT_LT(thdPlusNoiseDb(out, c.to, 1000), c.limitDb);
+  }
+}
+
+// A rate change gives the same bytes every time for the same input. The two
+// decodes run side by side, a fill of each in turn, so both resamplers are
+// alive at once, as two decodes in one program are.
+TEST_F(ConverterTest, RateChangesAreReproducible) {
+  const std::string wav = dir.path("orig.wav");
+  run(std::string(kSource) + " " + wav);
+  const std::string mp3 = dir.path("x.mp3"), flac = dir.path("x.flac"), u8 = dir.path("u8.wav");
+  for (const std::string& encode : {"lame --quiet " + wav + " " + mp3, "flac -s -f " + wav + " -o " + flac,
+                                    "ffmpeg -y -i " + wav + " -c:a pcm_u8 " + u8}) {
+    run(encode);
+  }
+  struct Case {
+    std::string file;
+    double rate;
+    UInt32 channels, bits;
+  };
+  const std::vector<Case> cases = {
+      {flac, 48000, 2, 16}, {flac, 22050, 2, 16}, {flac, 48000, 1, 16}, {flac, 48000, 2, 24}, {mp3, 48000, 2, 16},
+      {mp3, 22050, 2, 16},  {wav, 48000, 2, 16},  {wav, 8000, 2, 8},    {u8, 48000, 2, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.file << " -> " << c.rate << " Hz, " << c.channels << " ch, " << c.bits
+                                      << " bits");
+    const Demuxed stream = demux(c.file);
+    const AudioStreamBasicDescription target = pcmTarget(c.rate, c.channels, c.bits, false);
+    Converter first = makeConverter(stream, target), second = makeConverter(stream, target);
+    ASSERT_TRUE(first && second);
+    PacketFeeder firstFeeder(stream, 7), secondFeeder(stream, 7);
+    std::vector<uint8_t> once, again;
+    for (bool more = true; more;) {
+      more = appendFill(first.get(), firstFeeder, target, 1000, once) > 0;
+      more = appendFill(second.get(), secondFeeder, target, 1000, again) > 0 || more;
+    }
+    ASSERT_GT(once.size(), 10000u);
+    EXPECT_TRUE(once == again);
   }
 }
 

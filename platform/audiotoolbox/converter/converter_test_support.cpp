@@ -123,19 +123,24 @@ OSStatus PacketFeeder::proc(AudioConverterRef, UInt32* ioPackets, AudioBufferLis
   return noErr;
 }
 
+UInt32 appendFill(AudioConverterRef converter, PacketFeeder& feeder, const AudioStreamBasicDescription& target,
+                  UInt32 framesPerFill, std::vector<uint8_t>& out) {
+  std::vector<uint8_t> buffer(static_cast<size_t>(framesPerFill) * target.mBytesPerFrame);
+  AudioBufferList list{1, {{target.mChannelsPerFrame, static_cast<UInt32>(buffer.size()), buffer.data()}}};
+  UInt32 frames = framesPerFill;
+  const OSStatus status =
+      AudioConverterFillComplexBuffer(converter, PacketFeeder::proc, &feeder, &frames, &list, nullptr);
+  EXPECT_EQ(status, noErr);
+  if (status != noErr) return 0;
+  EXPECT_EQ(list.mBuffers[0].mDataByteSize, frames * target.mBytesPerFrame);
+  out.insert(out.end(), buffer.begin(), buffer.begin() + frames * target.mBytesPerFrame);
+  return frames;
+}
+
 std::vector<uint8_t> convertAll(AudioConverterRef converter, PacketFeeder& feeder,
                                 const AudioStreamBasicDescription& target, UInt32 framesPerFill) {
   std::vector<uint8_t> out;
-  std::vector<uint8_t> buffer(static_cast<size_t>(framesPerFill) * target.mBytesPerFrame);
-  for (;;) {
-    AudioBufferList list{1, {{target.mChannelsPerFrame, static_cast<UInt32>(buffer.size()), buffer.data()}}};
-    UInt32 frames = framesPerFill;
-    const OSStatus status =
-        AudioConverterFillComplexBuffer(converter, PacketFeeder::proc, &feeder, &frames, &list, nullptr);
-    EXPECT_EQ(status, noErr);
-    if (status != noErr || frames == 0) break;
-    EXPECT_EQ(list.mBuffers[0].mDataByteSize, frames * target.mBytesPerFrame);
-    out.insert(out.end(), buffer.begin(), buffer.begin() + frames * target.mBytesPerFrame);
+  while (appendFill(converter, feeder, target, framesPerFill, out) > 0) {
   }
   return out;
 }

@@ -57,6 +57,11 @@ class PacketFeeder {
   std::vector<AudioStreamPacketDescription> descriptions_;
 };
 
+// One fill of up to `framesPerFill` frames, appended to `out`; returns the
+// frames it gave (0 at the end, or after a failure, which fails the test).
+UInt32 appendFill(AudioConverterRef converter, PacketFeeder& feeder, const AudioStreamBasicDescription& target,
+                  UInt32 framesPerFill, std::vector<uint8_t>& out);
+
 // Decodes everything through the converter into bytes of the target format,
 // asking for `framesPerFill` frames per fill.
 std::vector<uint8_t> convertAll(AudioConverterRef converter, PacketFeeder& feeder,

@@ -49,6 +49,13 @@ bool isUrlCharacter(char c) {
   }
 }
 
+void appendEscape(std::string& out, unsigned char byte) {
+  static const char* hex = "0123456789ABCDEF";
+  out += '%';
+  out += hex[byte >> 4];
+  out += hex[byte & 15];
+}
+
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   return (std::tolower(static_cast<unsigned char>(c)) - 'a') + 10;
@@ -136,7 +143,6 @@ std::optional<std::string> fileSystemPath(CFURLRef url) {
 }
 
 std::string percentEncode(std::string_view text, std::string_view alsoKeep) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
@@ -145,9 +151,22 @@ std::string percentEncode(std::string_view text, std::string_view alsoKeep) {
     if (unreserved || (c != 0 && alsoKeep.find(static_cast<char>(c)) != std::string_view::npos)) {
       out += static_cast<char>(c);
     } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      appendEscape(out, c);
+    }
+  }
+  return out;
+}
+
+std::string percentEncodeInvalidCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool escape = c == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]);
+    if (c == '%' ? escape : isUrlCharacter(c)) {
+      out += c;
+    } else {
+      appendEscape(out, static_cast<unsigned char>(c));
     }
   }
   return out;

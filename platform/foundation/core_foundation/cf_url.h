@@ -40,6 +40,10 @@ std::optional<std::string> percentDecode(const std::string& text);
 // RFC 3986 percent-encoding of UTF-8 text: the unreserved characters and
 // those in `alsoKeep` stay, every other byte becomes %XX.
 std::string percentEncode(std::string_view text, std::string_view alsoKeep = {});
+// The text with every byte that may not stand in a URL percent-encoded (a
+// space, a control, a byte of a non-ASCII character, one of "<>\"\\^`{|}", a '%'
+// that does not start an escape); the other characters and the escapes stay.
+std::string percentEncodeInvalidCharacters(std::string_view text);
 // Percent-encodes a local path into a file URL ("file:///a%20b").
 std::string fileURLText(const std::string& path);
 

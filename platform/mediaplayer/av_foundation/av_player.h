@@ -1,6 +1,8 @@
 // AVPlayer: plays the audio of one URL through GStreamer (playbin). The
 // player makes its item for the URL and starts loading at once; its status
-// and the item's change by themselves, so a caller may poll them. Players are
+// and the item's change by themselves, so a caller may poll them. Making the
+// player waits briefly (about 50 ms) for the media to preroll, so that a
+// local file is usually ready at the first look. Players are
 // reference-counted platform objects (CFRetain/CFRelease); the last release
 // stops playback and tears the pipeline down.
 //

@@ -30,6 +30,7 @@ AVPlayerItem::AVPlayerItem(std::unique_ptr<AVAsset> asset) : asset_(std::move(as
     return;
   }
   session_ = internal::PlaybinSession::start(asset_->URI(), &setUpError_);
+  if (session_) session_->waitWhileLoading(kQuickPrerollWait);
 }
 
 AVPlayerItem::~AVPlayerItem() = default;

@@ -1,8 +1,10 @@
 // AVPlayerItem: the timing and loading state of one piece of media. Its status
 // moves from unknown to ready to play, or to failed with an error, by itself
-// while GStreamer loads the media.
+// while GStreamer loads the media. Media that loads quickly (a local file) has
+// settled by the time the item is made.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "platform/mediaplayer/av_foundation/av_asset.h"
@@ -21,9 +23,17 @@ enum AVPlayerItemStatus : NSInteger {
   AVPlayerItemStatusFailed = 2,
 };
 
+// A local file prerolls in a few milliseconds. Making an item waits up to
+// this long for it, so that its first status read finds it ready (or failed)
+// instead of sending the caller into a poll whose interval is far longer than
+// the preroll; slower media are still loading afterwards and settle by
+// themselves.
+inline constexpr std::chrono::milliseconds kQuickPrerollWait{50};
+
 class AVPlayerItem {
  public:
-  // Starts loading at once when the asset is playable.
+  // Starts loading at once when the asset is playable, and returns when the
+  // media has prerolled or failed, or after kQuickPrerollWait while it still loads.
   explicit AVPlayerItem(std::unique_ptr<AVAsset> asset);
   AVPlayerItem(const AVPlayerItem&) = delete;
   AVPlayerItem& operator=(const AVPlayerItem&) = delete;

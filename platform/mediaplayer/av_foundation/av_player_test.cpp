@@ -3,7 +3,10 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -62,6 +65,82 @@ TEST_F(AVPlayerTest, LoadsPausedAndKnowsTheDuration) {
   EXPECT_EQ(player->rate(), 0.0f);
   EXPECT_NEAR(seconds(player->currentItem()->duration()), 2.5, 0.01);
   EXPECT_NEAR(seconds(player->currentTime()), 0.0, 0.01);
+}
+
+// Making the player waits a little for the preroll: the first status read
+// finds local media ready, unless the preroll took longer than the wait (a
+// loaded machine, a decoder's first use in the process), and then making the
+// player took the whole wait.
+TEST_F(AVPlayerTest, MakingThePlayerWaitsForAQuickPreroll) {
+  for (const char* name : {"tone.mp3", "tone.m4a", "tone.flac", "tone.wav"}) {
+    SCOPED_TRACE(name);
+    const auto started = std::chrono::steady_clock::now();
+    AVPlayer::Ref player = playerFor(mediaURL(name));
+    const auto took = std::chrono::steady_clock::now() - started;
+    const AVPlayerItemStatus first = player->currentItem()->status();
+    if (first == AVPlayerItemStatusUnknown) {
+      EXPECT_GE(took, kQuickPrerollWait) << "returned before both the preroll and the wait";
+    } else {
+      EXPECT_EQ(first, AVPlayerItemStatusReadyToPlay);
+    }
+    EXPECT_EQ(settledStatus(*player), AVPlayerItemStatusReadyToPlay);
+  }
+}
+
+// A listening socket on the loopback that never answers: an HTTP source
+// connects and then waits for a response that does not come.
+class SilentServer {
+ public:
+  SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(socket_, 8) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "no loopback socket";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  ~SilentServer() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  std::string url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  int socket_;
+  int port_ = 0;
+};
+
+TEST_F(AVPlayerTest, WaitWhileLoadingEndsWhenTheLoadSettlesOrAtItsLimit) {
+  using State = internal::PlaybinSession::LoadState;
+  SilentServer silent;
+  struct Case {
+    std::string uri;
+    std::chrono::milliseconds limit;
+    State expected;
+  };
+  const Case cases[] = {
+      {mediaURL("tone.wav"), 10s, State::Ready},
+      {mediaURL("tone.mp3"), 10s, State::Ready},
+      {"file:///nonexistent/nothing-here.mp3", 10s, State::Failed},
+      {silent.url("/stream.mp3"), 300ms, State::Loading},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    std::optional<NSError> failure;
+    auto session = internal::PlaybinSession::start(c.uri, &failure);
+    ASSERT_TRUE(session);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(session->waitWhileLoading(c.limit), c.expected);
+    if (c.expected == State::Loading) {
+      EXPECT_GE(std::chrono::steady_clock::now() - started, c.limit) << "woken before the limit";
+    }
+    EXPECT_EQ(session->error().has_value(), c.expected == State::Failed);
+  }
 }
 
 TEST_F(AVPlayerTest, SeekReportsItsTargetAndPlaybackPausesAtTheEnd) {

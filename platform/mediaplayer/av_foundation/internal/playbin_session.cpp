@@ -160,7 +160,9 @@ void PlaybinSession::handleMessage(GstMessage* message) {
         // seek once that seek's call has returned: its flush cut short the
         // prerolls of the seeks before it.
         LoadState expected = LoadState::Loading;
-        loadState_.compare_exchange_strong(expected, LoadState::Ready, std::memory_order_acq_rel);
+        if (loadState_.compare_exchange_strong(expected, LoadState::Ready, std::memory_order_acq_rel)) {
+          announceLoadSettled();
+        }
         if (seeksIssued_.load(std::memory_order_acquire) == seekGeneration_.load(std::memory_order_acquire)) {
           pendingSeekNs_.store(kNoSeek, std::memory_order_release);
         }
@@ -196,6 +198,20 @@ void PlaybinSession::fail(NSError error) {
   playing_.store(false, std::memory_order_release);
   pendingSeekNs_.store(kNoSeek, std::memory_order_release);
   loadState_.store(LoadState::Failed, std::memory_order_release);
+  announceLoadSettled();
+}
+
+void PlaybinSession::announceLoadSettled() {
+  // Taking the mutex orders this wake-up after a waiter's test of the state:
+  // a waiter that saw Loading is already waiting, and is woken.
+  { std::lock_guard lock(loadSettledMutex_); }
+  loadSettled_.notify_all();
+}
+
+PlaybinSession::LoadState PlaybinSession::waitWhileLoading(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(loadSettledMutex_);
+  loadSettled_.wait_for(lock, limit, [this] { return loadState() != LoadState::Loading; });
+  return loadState();
 }
 
 void PlaybinSession::pauseAtEndOfStream(uint64_t generation) {

@@ -15,6 +15,8 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,8 @@ class PlaybinSession {
   ~PlaybinSession();
 
   LoadState loadState() const { return loadState_.load(std::memory_order_acquire); }
+  // Blocks while the state is Loading, for at most `limit`; the state then.
+  LoadState waitWhileLoading(std::chrono::milliseconds limit) const;
   // The first error GStreamer reported, if any.
   std::optional<NSError> error() const;
 
@@ -71,6 +75,8 @@ class PlaybinSession {
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer session);
   void handleMessage(GstMessage* message);
   void fail(NSError error);
+  // Wakes waitWhileLoading once the load state has left Loading.
+  void announceLoadSettled();
   void pauseAtEndOfStream(uint64_t seekGeneration);
 
   GstElement* playbin_;  // owned
@@ -78,6 +84,8 @@ class PlaybinSession {
   // Serialises the state changes asked for by callers and by the end of stream.
   std::mutex stateChangeMutex_;
   std::atomic<LoadState> loadState_{LoadState::Loading};
+  mutable std::mutex loadSettledMutex_;
+  mutable std::condition_variable loadSettled_;
   std::atomic<bool> playing_{false};
   std::atomic<bool> pauseAtEnd_{true};
   static constexpr int64_t kNoSeek = -1;

@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.brindlex.testing.FileUrls;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -97,6 +98,16 @@ class OperatingSystemOSXTest {
         String[] urls = OperatingSystemOSX.getExternalApplications(files.resolve(file).toUri().toASCIIString());
         assertArrayEquals(expected.stream().map(id -> app(id + ".desktop")).toArray(String[]::new), urls,
                 Arrays.toString(urls));
+    }
+
+    @ParameterizedTest
+    @MethodSource("com.brindlex.testing.FileUrls#awkwardNames")
+    void everyFormOfAFilesUrlFindsItsApplications(String name) throws IOException {
+        Path file = Files.writeString(files.resolve(name + ".case1"), "content");
+        String[] expected = {app("beta.desktop"), app("alpha.desktop")};
+        for (String url : FileUrls.forms(file)) {
+            assertArrayEquals(expected, OperatingSystemOSX.getExternalApplications(url), url);
+        }
     }
 
     @Test

@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.ByteArrayInputStream;
+import java.io.ByteArrayOutputStream;
 import java.io.FilterInputStream;
 import java.io.IOException;
 import java.io.InputStream;
@@ -191,6 +192,45 @@ class CACodecInputStreamTest {
         Fixture f = FIXTURES[0];  // 22050 frames at 44.1 kHz
         byte[] at48k = decodeFile(f, Pcm.target(48000f, 16, 2, false));
         assertEquals(22050 * 48000.0 / 44100, at48k.length / 4, 4);
+    }
+
+    static Stream<Arguments> rateChanges() {
+        return Stream.of(
+                Arguments.of("flac-s16-stereo-44100.flac", 48000f),
+                Arguments.of("flac-s16-stereo-44100.flac", 22050f),
+                Arguments.of("wav-s16-stereo-44100.wav", 48000f));
+    }
+
+    /** Reads the next bytes of {@code in} into {@code out}; false at the end. */
+    static boolean readNext(InputStream in, ByteArrayOutputStream out, byte[] buffer) throws IOException {
+        int n = in.read(buffer);
+        if (n > 0) {
+            out.write(buffer, 0, n);
+        }
+        return n >= 0;
+    }
+
+    /**
+     * A rate change gives the same bytes every time for the same file. The two
+     * decodes run side by side, a read of each in turn, as two in one program may.
+     */
+    @ParameterizedTest(name = "{0} to {1} Hz")
+    @MethodSource("rateChanges")
+    void resamplingGivesTheSameBytesEveryTime(String name, float rate) throws Exception {
+        AudioFormat target = Pcm.target(rate, 16, 2, false);
+        ByteArrayOutputStream once = new ByteArrayOutputStream();
+        ByteArrayOutputStream again = new ByteArrayOutputStream();
+        byte[] buffer = new byte[3000];
+        try (CAURLInputStream firstFile = new CAURLInputStream(Fixtures.url(name));
+                CACodecInputStream first = new CACodecInputStream(target, firstFile);
+                CAURLInputStream secondFile = new CAURLInputStream(Fixtures.url(name));
+                CACodecInputStream second = new CACodecInputStream(target, secondFile)) {
+            for (boolean more = true; more;) {
+                more = readNext(first, once, buffer) | readNext(second, again, buffer);
+            }
+        }
+        assertTrue(once.size() > 40000, once.size() + " bytes");
+        assertArrayEquals(once.toByteArray(), again.toByteArray());
     }
 
     @Test

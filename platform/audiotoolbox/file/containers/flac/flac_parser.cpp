@@ -4,11 +4,17 @@
 #include <cstring>
 
 #include "platform/audiotoolbox/file/shared/byte_order.h"
+#include "platform/audiotoolbox/file/shared/id3.h"
 
 namespace layer::audio {
 
 namespace {
 constexpr size_t kBlockHeaderBytes = 4;
+
+// An ID3v1, ID3v2 or APE tag, which some programs append to FLAC files.
+bool tagStartsAt(const uint8_t* data, size_t size) {
+  return isId3v1(data, size) || apeTagBytes(data, size) || id3v2TagBytes(data, size);
+}
 }  // namespace
 
 bool looksLikeFlac(const uint8_t* p, size_t size) { return size >= 4 && std::memcmp(p, "fLaC", 4) == 0; }
@@ -19,6 +25,7 @@ void FlacParser::resetScan() {
   scanned_ = 0;
   crc_ = 0;
   crcBytes_ = 0;
+  firstZeroCrcBytes_.reset();
 }
 
 void FlacParser::discontinuity() {
@@ -88,6 +95,9 @@ Step FlacParser::frames(const uint8_t* data, size_t size, uint64_t offset, bool 
   size_t limit = std::min(size, bound + kFlacMaxFrameHeaderBytes);
   if (last) {
     // The last frame ends where its CRC-16 (over the whole frame) comes out 0.
+    // The frame's own bytes bring it to 0 too, about once in 65536 places, so
+    // a place counts only where the data ends or a tag follows; the first
+    // place of all serves once nothing more can come (junk after the frame).
     size_t end = std::min(size, bound);
     if (crcBytes_ == 0) {
       crc_ = flacCrc16(data, h->headerBytes);
@@ -96,7 +106,14 @@ Step FlacParser::frames(const uint8_t* data, size_t size, uint64_t offset, bool 
     for (size_t p = crcBytes_; p < end; ++p) {
       crc_ = flacCrc16(data + p, 1, crc_);
       crcBytes_ = p + 1;
-      if (crc_ == 0 && crcBytes_ >= h->headerBytes + 2) return emit(data, offset, static_cast<uint32_t>(crcBytes_), *h);
+      if (crc_ != 0 || crcBytes_ < h->headerBytes + 2) continue;
+      if (crcBytes_ == size || tagStartsAt(data + crcBytes_, size - crcBytes_)) {
+        return emit(data, offset, static_cast<uint32_t>(crcBytes_), *h);
+      }
+      if (!firstZeroCrcBytes_) firstZeroCrcBytes_ = crcBytes_;
+    }
+    if (firstZeroCrcBytes_ && (atEnd || size >= bound)) {
+      return emit(data, offset, static_cast<uint32_t>(*firstZeroCrcBytes_), *h);
     }
     if (atEnd || size >= bound) {
       synced_ = false;  // no end found: not a frame

@@ -44,6 +44,7 @@ class FlacParser final : public ContainerParser {
   size_t scanned_ = 0;
   uint16_t crc_ = 0;
   size_t crcBytes_ = 0;
+  std::optional<size_t> firstZeroCrcBytes_;  // the last frame's first candidate end
 };
 
 bool looksLikeFlac(const uint8_t* p, size_t size);

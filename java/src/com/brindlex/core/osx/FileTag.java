@@ -2,7 +2,9 @@ package com.brindlex.core.osx;
 
 /**
  * Resource values of a file (its tags, typed values of the application's own keys, and read-only facts such as
- * its size), read and written by key. The file is given as a file URL string ({@code file:///...}), not a path.
+ * its size), read and written by key. The file is given as a file URL string ({@code file:///...}), not a path;
+ * characters that may not stand in a URL (a space, letters outside ASCII) are percent-encoded first, so the text
+ * of {@code File.toURI()} names the same file as the escaped URL.
  * Nothing here throws: a value that cannot be read is null, and a write that fails changes nothing.
  */
 public final class FileTag {

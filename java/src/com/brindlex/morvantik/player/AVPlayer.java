@@ -19,8 +19,10 @@ public final class AVPlayer {
     private AVPlayer() {}
 
     /**
-     * Opens a URL (a file URL for a local file, with its reserved characters
-     * escaped) and waits up to about 10 seconds until it is ready to play.
+     * Opens a URL (a file URL for a local file) and waits up to about 10
+     * seconds until it is ready to play. Characters that may not stand in a
+     * URL (a space, letters outside ASCII) are percent-encoded first, so the
+     * text of {@code File.toURI()} serves as well as an escaped URL.
      *
      * @return the player handle
      * @throws java.io.FileNotFoundException when the file does not exist

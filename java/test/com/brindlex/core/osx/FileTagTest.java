@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
+import com.brindlex.testing.FileUrls;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
@@ -161,6 +162,26 @@ class FileTagTest {
         assertEquals("found", attribute(odd, "xdg.tags"));
         assertArrayEquals(new String[] {"found"}, (String[]) FileTag.getResourceValueForKey(escaped,
                 FileTag.TAG_NAMES_KEY));
+        try (Stream<Path> files = Files.list(dir)) {
+            assertEquals(2, files.count(), "no other file was made");
+        }
+    }
+
+    @ParameterizedTest
+    @MethodSource("com.brindlex.testing.FileUrls#awkwardNames")
+    void everyFormOfAFilesUrlNamesThatFile(String name) throws Exception {
+        Path awkward = Files.writeString(dir.resolve(name), "12345");
+        List<String> forms = FileUrls.forms(awkward);
+        for (String written : forms) {
+            String tag = "written through " + forms.indexOf(written);
+            FileTag.setResourceValueForKey(written, new String[] {tag}, FileTag.TAG_NAMES_KEY);
+            assertEquals(tag, attribute(awkward, "xdg.tags"), written);
+            for (String read : forms) {
+                assertArrayEquals(new String[] {tag}, (String[]) FileTag.getResourceValueForKey(read,
+                        FileTag.TAG_NAMES_KEY), read);
+                assertEquals(5, FileTag.getResourceValueForKey(read, "NSURLFileSizeKey"), read);
+            }
+        }
         try (Stream<Path> files = Files.list(dir)) {
             assertEquals(2, files.count(), "no other file was made");
         }

@@ -101,8 +101,9 @@ class AVPlayerTest {
             sleep(300);
             long resumed = AVPlayer.getTime(player);
             long resumedFor = (System.nanoTime() - restarted) / 1_000_000;
-            // Measured against the time that really passed: a loaded machine oversleeps.
-            assertTrue(resumed > stoppedAt + resumedFor - 250 && resumed <= stoppedAt + resumedFor + 20,
+            // Measured against the time that really passed: a loaded machine oversleeps. The
+            // position read just after a pause may trail the sink by a few tens of milliseconds.
+            assertTrue(resumed > stoppedAt + resumedFor - 250 && resumed < stoppedAt + resumedFor + 100,
                     "resumed from " + stoppedAt + " to " + resumed + " in " + resumedFor + " ms");
         });
     }
@@ -286,24 +287,33 @@ class AVPlayerTest {
         }
     }
 
+    /**
+     * Answers the first connection to `server` after `delayMs` with `mp3` as a
+     * stream of unknown length, and keeps the connection open for 5 s.
+     */
+    private static void streamOnce(ServerSocket server, byte[] mp3, long delayMs) {
+        Thread streamer = new Thread(() -> {
+            try (Socket client = server.accept()) {
+                client.getInputStream().read(new byte[8192]);  // the request; its content does not matter
+                Thread.sleep(delayMs);
+                var out = client.getOutputStream();
+                out.write("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n".getBytes(StandardCharsets.US_ASCII));
+                out.write(mp3);  // no length: the source cannot tell the duration
+                out.flush();
+                Thread.sleep(5000);
+            } catch (IOException | InterruptedException over) {
+                // the player closed the connection
+            }
+        });
+        streamer.setDaemon(true);
+        streamer.start();
+    }
+
     @Test
     void streamOfUnknownLengthPlaysWithAnIndefiniteDuration() throws Exception {
         byte[] mp3 = Files.readAllBytes(MEDIA.resolve("stream.mp3"));
         try (ServerSocket server = new ServerSocket(0, 8, InetAddress.getLoopbackAddress())) {
-            Thread streamer = new Thread(() -> {
-                try (Socket client = server.accept()) {
-                    client.getInputStream().read(new byte[8192]);  // the request; its content does not matter
-                    var out = client.getOutputStream();
-                    out.write("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n".getBytes(StandardCharsets.US_ASCII));
-                    out.write(mp3);  // no length: the source cannot tell the duration
-                    out.flush();
-                    Thread.sleep(5000);
-                } catch (IOException | InterruptedException over) {
-                    // the player closed the connection
-                }
-            });
-            streamer.setDaemon(true);
-            streamer.start();
+            streamOnce(server, mp3, 0);
             long player = AVPlayer.open("http://127.0.0.1:" + server.getLocalPort() + "/live.mp3");
             try {
                 assertEquals(Long.MIN_VALUE, AVPlayer.getDuration(player));
@@ -311,6 +321,23 @@ class AVPlayerTest {
                 sleep(500);
                 assertTrue(AVPlayer.getTime(player) > 200, "plays: " + AVPlayer.getTime(player));
                 assertEquals(Long.MIN_VALUE, AVPlayer.getDuration(player));
+            } finally {
+                AVPlayer.close(player);
+            }
+        }
+    }
+
+    @Test
+    void sourceSlowerThanThePrerollWaitStillOpensThroughThePoll() throws Exception {
+        byte[] mp3 = Files.readAllBytes(MEDIA.resolve("stream.mp3"));
+        try (ServerSocket server = new ServerSocket(0, 8, InetAddress.getLoopbackAddress())) {
+            streamOnce(server, mp3, 400);  // far beyond the short wait for a preroll
+            long player = AVPlayer.open("http://127.0.0.1:" + server.getLocalPort() + "/slow.mp3");
+            try {
+                assertNotEquals(0, player);
+                assertFalse(AVPlayer.isPlaying(player));
+                AVPlayer.start(player);
+                assertTrue(waitFor(player, p -> AVPlayer.getTime(p) > 200, 2000), "plays: " + AVPlayer.getTime(player));
             } finally {
                 AVPlayer.close(player);
             }

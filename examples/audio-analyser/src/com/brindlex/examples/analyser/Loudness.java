@@ -40,6 +40,18 @@ final class Loudness {
         return toDbfs(Math.sqrt(sumOfSquares[channel] / frames));
     }
 
+    /** RMS level of all channels together, in dB relative to full scale. */
+    double overallRmsDbfs() {
+        if (frames == 0) {
+            return Double.NEGATIVE_INFINITY;
+        }
+        double sum = 0;
+        for (double s : sumOfSquares) {
+            sum += s;
+        }
+        return toDbfs(Math.sqrt(sum / (frames * (double) peak.length)));
+    }
+
     double peakDbfs(int channel) {
         return toDbfs(peak[channel]);
     }

@@ -1,20 +1,68 @@
 package com.brindlex.examples.analyser;
 
 import java.io.PrintStream;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Locale;
 
-/** The analyser's report: aligned "label: value" lines and the formatting of their values. */
+/**
+ * The analyser's report: "label: value" lines made from an analysis (the same
+ * lines on the terminal, in the window and in a shared mail), and the
+ * formatting of their values.
+ */
 final class Report {
     private static final String[] NOTES = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
-    private final PrintStream out;
+    /** One line; a continuation line (the second channel's loudness) has an empty label. */
+    static final class Line {
+        final String label;
+        final String value;
 
-    Report(PrintStream out) {
-        this.out = out;
+        Line(String label, String value) {
+            this.label = label;
+            this.value = value;
+        }
     }
 
-    void line(String label, String value) {
-        out.printf("%-12s %s%n", label.isEmpty() ? "" : label + ":", value);
+    private Report() {}
+
+    /** The report's lines; the spectrogram line only when a PNG was written. */
+    static List<Line> lines(Analysis a, Path spectrogramPng) {
+        List<Line> lines = new ArrayList<>();
+        lines.add(new Line("File", a.file.toString()));
+        lines.add(new Line("Format", a.formatText()));
+        lines.add(new Line("Duration", String.format(Locale.ROOT, "%.3f s (%d frames decoded)", a.seconds(), a.frames)));
+        lines.add(new Line("Bit rate", a.bitRate));
+        for (int c = 0; c < a.channels; c++) {
+            lines.add(new Line(c == 0 ? "Loudness" : "", String.format(Locale.ROOT, "%s: RMS %s dBFS, peak %s dBFS",
+                    channelName(c, a.channels), decibels(a.rmsDbfs[c]), decibels(a.peakDbfs[c]))));
+        }
+        lines.add(new Line("Fundamental", fundamental(a.fundamentalHz)));
+        lines.add(new Line("Fingerprint", a.fingerprint + (a.fingerprintComplete ? "" : " (first 256 MiB of PCM)")));
+        if (spectrogramPng != null) {
+            lines.add(new Line("Spectrogram", spectrogramPng.toAbsolutePath().toString()));
+        }
+        return lines;
+    }
+
+    static void print(List<Line> lines, PrintStream out) {
+        out.print(text(lines));
+        out.flush();
+    }
+
+    /** The lines aligned as on the terminal. */
+    static String text(List<Line> lines) {
+        StringBuilder s = new StringBuilder();
+        for (Line line : lines) {
+            s.append(String.format(Locale.ROOT, "%-12s %s%n", line.label.isEmpty() ? "" : line.label + ":", line.value));
+        }
+        return s.toString();
+    }
+
+    static String fundamental(double hertz) {
+        return Double.isNaN(hertz) ? "none (silence)"
+                : String.format(Locale.ROOT, "%.1f Hz (%s)", hertz, noteName(hertz));
     }
 
     static String formatName(int formatId) {

@@ -4,9 +4,9 @@ import com.brindlex.morvantik.math.NativeFFT;
 
 /**
  * Short-time spectra of a mono signal through the native real FFT: Hann
- * windowed frames of {@link #SIZE} samples every {@link #HOP} samples. Keeps
- * every frame's magnitudes (for the spectrogram) and their running sum (for
- * the average spectrum).
+ * windowed frames of {@link #SIZE} samples every {@link #HOP} samples. Hands
+ * every frame's magnitudes to a listener (the spectrogram) and keeps their
+ * running sum (for the average spectrum).
  */
 final class Spectrum implements AutoCloseable {
     static final int SIZE = 4096;
@@ -16,11 +16,14 @@ final class Spectrum implements AutoCloseable {
     private final float[] window = new float[SIZE];
     private final float[] frame = new float[SIZE];
     private final double[] sum = new double[SIZE / 2];
-    private final java.util.List<float[]> columns = new java.util.ArrayList<>();
+    private final java.util.function.Consumer<float[]> frames;
+    private int frameCount;
     private final float[] pending = new float[SIZE];
     private int pendingCount;
 
-    Spectrum() {
+    /** {@code frames} receives each frame's SIZE / 2 magnitudes, in a new array it may keep. */
+    Spectrum(java.util.function.Consumer<float[]> frames) {
+        this.frames = frames;
         setup = NativeFFT.init(SIZE);
         for (int i = 0; i < SIZE; i++) {
             window[i] = (float) (0.5 - 0.5 * Math.cos(2 * Math.PI * i / SIZE));
@@ -51,21 +54,14 @@ final class Spectrum implements AutoCloseable {
             magnitudes[k] = (float) Math.sqrt(re * re + im * im);
             sum[k] += magnitudes[k];
         }
-        columns.add(magnitudes);
-    }
-
-    int frameCount() {
-        return columns.size();
-    }
-
-    java.util.List<float[]> columns() {
-        return columns;
+        frameCount++;
+        frames.accept(magnitudes);
     }
 
     /** The mean magnitude per bin over all frames. */
     double[] average() {
         double[] mean = new double[SIZE / 2];
-        int n = Math.max(1, columns.size());
+        int n = Math.max(1, frameCount);
         for (int k = 0; k < mean.length; k++) {
             mean[k] = sum[k] / n;
         }

@@ -1,0 +1,63 @@
+package com.brindlex.examples.analyser;
+
+import java.awt.image.BufferedImage;
+import java.nio.file.Path;
+
+/**
+ * What the analyser found out about one file: its format, length, loudness,
+ * fundamental and fingerprint, and the pictures' data (the spectrogram as a
+ * raster on the log-frequency axis, the level over time). Immutable once made;
+ * views only read it.
+ */
+final class Analysis {
+    final Path file;
+    /** The codec's name, e.g. "FLAC". */
+    final String codec;
+    final double sampleRate;
+    final int channels;
+    final long frames;
+    /** The report's bit rate text, e.g. "161 kbit/s (file average)". */
+    final String bitRate;
+    /** RMS and peak level per channel in dBFS (-inf for silence). */
+    final double[] rmsDbfs;
+    final double[] peakDbfs;
+    /** RMS level of all channels together in dBFS. */
+    final double overallRmsDbfs;
+    /** Hertz, NaN when the file is silent. */
+    final double fundamentalHz;
+    final String fingerprint;
+    /** False when only the first part of the PCM was fingerprinted. */
+    final boolean fingerprintComplete;
+    final Envelope envelope;
+    /** Rows on {@link FrequencyScale}, lowest frequency at the bottom; columns span the whole duration. */
+    final BufferedImage spectrogram;
+
+    Analysis(Path file, String codec, double sampleRate, int channels, long frames, String bitRate, double[] rmsDbfs,
+            double[] peakDbfs, double overallRmsDbfs, double fundamentalHz, String fingerprint,
+            boolean fingerprintComplete, Envelope envelope, BufferedImage spectrogram) {
+        this.file = file;
+        this.codec = codec;
+        this.sampleRate = sampleRate;
+        this.channels = channels;
+        this.frames = frames;
+        this.bitRate = bitRate;
+        this.rmsDbfs = rmsDbfs;
+        this.peakDbfs = peakDbfs;
+        this.overallRmsDbfs = overallRmsDbfs;
+        this.fundamentalHz = fundamentalHz;
+        this.fingerprint = fingerprint;
+        this.fingerprintComplete = fingerprintComplete;
+        this.envelope = envelope;
+        this.spectrogram = spectrogram;
+    }
+
+    double seconds() {
+        return frames / sampleRate;
+    }
+
+    /** "FLAC, 44100 Hz, 1 channel". */
+    String formatText() {
+        return String.format(java.util.Locale.ROOT, "%s, %.0f Hz, %d channel%s", codec, sampleRate, channels,
+                channels == 1 ? "" : "s");
+    }
+}
