@@ -201,7 +201,7 @@ class LauncherOnADisplayTest(unittest.TestCase):
         return [line for line in tree.splitlines() if '"Audio Analyser"' in line]
 
     def test_the_window_opens_on_the_sample(self):
-        launcher = subprocess.Popen([os.path.join(BUNDLE, "Contents", "MacOS", "launcher")], env=self.env,
+        launcher = subprocess.Popen([*RUNNER, os.path.join(BUNDLE, "Contents", "MacOS", "launcher")], env=self.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
             deadline = time.monotonic() + 60
