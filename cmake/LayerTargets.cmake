@@ -1,6 +1,51 @@
 # Helpers that every folder uses to declare its targets, so that the rules
 # (visibility, export check, test registration) live in one place.
 
+# The target architecture, as the per-architecture source files are named
+# (<name>_x86_64.cpp, <name>_aarch64.cpp): the vector code and its dispatch.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(LAYER_ARCH x86_64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(LAYER_ARCH aarch64)
+else()
+  message(FATAL_ERROR "The layer builds for x86-64 and arm64, not for ${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+
+# Scripts that start programs built for the target: ${CMAKE_BINARY_DIR}/run-target
+# runs one (through the emulator in a cross build, as it is otherwise), and in a
+# cross build ${CMAKE_BINARY_DIR}/java-for-tests is the target's java command.
+# Test scripts receive them as LAYER_TARGET_RUNNER and LAYER_JAVA (unset in a
+# native build, where they start programs directly and take java from PATH).
+set(LAYER_TARGET_RUNNER ${CMAKE_BINARY_DIR}/run-target)
+set(LAYER_TEST_ENVIRONMENT "")
+function(layer_write_script path)
+  list(JOIN ARGN " " words)
+  file(WRITE ${path} "#!/bin/sh\nexec ${words} \"$@\"\n")
+  file(CHMOD ${path} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endfunction()
+if(CMAKE_CROSSCOMPILING)
+  set(quoted)
+  foreach(word ${CMAKE_CROSSCOMPILING_EMULATOR})
+    list(APPEND quoted "'${word}'")
+  endforeach()
+  layer_write_script(${LAYER_TARGET_RUNNER} ${quoted})
+  # The JDK starts processes through its own helper program by default, which
+  # as a target program the host cannot start; forking execs the program
+  # itself (the tests run host tools such as ffmpeg).
+  # LAYER_TARGET_JAVA may name another copy of the target's java (a test's bundle).
+  layer_write_script(${CMAKE_BINARY_DIR}/java-for-tests ${quoted}
+                     "\"\${LAYER_TARGET_JAVA:-${LAYER_TARGET_JAVA_HOME}/bin/java}\""
+                     -Djdk.lang.Process.launchMechanism=FORK)
+  list(APPEND LAYER_TEST_ENVIRONMENT "LAYER_TARGET_RUNNER=${LAYER_TARGET_RUNNER}"
+       "LAYER_JAVA=${CMAKE_BINARY_DIR}/java-for-tests" "LAYER_TARGET_SYSROOT=${CMAKE_SYSROOT}"
+       # seccomp filters do not bind emulated threads, so the libraries keep
+       # SIGPIPE only by putting it back after GIO's change, a gap the JVM's
+       # handler check catches often under the emulator's slow first runs.
+       "LAYER_JNI_TOLERATED_SIGNALS=SIGPIPE")
+else()
+  layer_write_script(${LAYER_TARGET_RUNNER})
+endif()
+
 # AddressSanitizer's options for a process that hosts a Java VM (the JVM's own
 # launcher, ours, or an embedding test): the VM handles SIGSEGV itself and
 # keeps memory until exit.
@@ -58,7 +103,7 @@ function(layer_add_unit_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/unit)
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "LAYER_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                       PROPERTIES LABELS unit ENVIRONMENT "LAYER_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # A JUnit test class that needs something around its JVM (a private bus, a
@@ -78,7 +123,7 @@ function(layer_add_java_test)
   add_test(NAME java.${A_CLASS}
            COMMAND ${A_WRAPPER} ${CMAKE_SOURCE_DIR}/java/run-junit ${LAYER_OUT} ${A_CLASS})
   set_tests_properties(java.${A_CLASS} PROPERTIES TIMEOUT ${A_TIMEOUT}
-                       ENVIRONMENT "LAYER_SOURCE_DIR=${CMAKE_SOURCE_DIR};LAYER_SANITIZE=${LAYER_SANITIZE};ASAN_OPTIONS=${LAYER_JVM_ASAN_OPTIONS};${A_ENVIRONMENT}")
+                       ENVIRONMENT "LAYER_SOURCE_DIR=${CMAKE_SOURCE_DIR};LAYER_SANITIZE=${LAYER_SANITIZE};ASAN_OPTIONS=${LAYER_JVM_ASAN_OPTIONS};${LAYER_TEST_ENVIRONMENT};${A_ENVIRONMENT}")
 endfunction()
 
 # JNI code of one deliverable, compiled once as objects that a

@@ -95,9 +95,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--kernel") == 0 && i + 1 < argc) {
       const std::string name = argv[++i];
-      kernel = name == "scalar" ? &layer::dsp::internal::scalarKernel()
-               : name == "sse2" ? &layer::dsp::internal::sse2Kernel()
-                                : &layer::dsp::internal::avx2Kernel();
+      for (const auto* runnable : layer::dsp::internal::runnableKernels()) {
+        if (name == runnable->name) kernel = runnable;
+      }
+      if (kernel == nullptr) {
+        std::fprintf(stderr, "fft_bench: no kernel \"%s\" runs on this CPU\n", name.c_str());
+        return 2;
+      }
     } else {
       maxLog2n = std::atoi(argv[i]);
     }

@@ -30,14 +30,16 @@ std::vector<float> readFloats(const std::string& path, size_t count) {
 
 int main(int argc, char** argv) {
   if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: nnls_bench FOLDER M N REPETITIONS [scalar|sse2|avx2]\n");
+    std::fprintf(stderr, "usage: nnls_bench FOLDER M N REPETITIONS [scalar|sse2|avx2|neon]\n");
     return 2;
   }
   layer::math::NnlsFunction solver = &nnls;
   if (argc == 6) {
     const std::string build = argv[5];
-    solver = build == "scalar" ? &layer::math::nnlsScalar : build == "sse2" ? &layer::math::nnlsSse2 : nullptr;
-    if (build == "avx2" && layer::math::nnlsAvx2Supported()) solver = &layer::math::nnlsAvx2;
+    solver = nullptr;
+    for (const auto& runnable : layer::math::runnableNnlsBuilds()) {
+      if (build == runnable.name) solver = runnable.solve;
+    }
     if (solver == nullptr) {
       std::fprintf(stderr, "no build %s on this CPU\n", build.c_str());
       return 2;

@@ -30,13 +30,17 @@ SECONDS = 2
 TONE_HZ = 440
 
 
+# In a cross build the launcher runs through the target's emulator.
+RUNNER = [os.environ["LAYER_TARGET_RUNNER"]] if os.environ.get("LAYER_TARGET_RUNNER") else []
+
+
 def run(bundle, input_file, output_folder, extra_env=None):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env.update(extra_env or {})
     env["AUDIO_ANALYSER_INPUT"] = input_file or ""
     env["AUDIO_ANALYSER_OUTPUT"] = output_folder
     env["HOME"] = output_folder  # keeps user overrides and folders out of the real home
-    return subprocess.run([os.path.join(bundle, "Contents", "MacOS", "launcher")], env=env, capture_output=True,
+    return subprocess.run([*RUNNER, os.path.join(bundle, "Contents", "MacOS", "launcher")], env=env, capture_output=True,
                           text=True, timeout=300)
 
 
@@ -197,7 +201,7 @@ class LauncherOnADisplayTest(unittest.TestCase):
         return [line for line in tree.splitlines() if '"Audio Analyser"' in line]
 
     def test_the_window_opens_on_the_sample(self):
-        launcher = subprocess.Popen([os.path.join(BUNDLE, "Contents", "MacOS", "launcher")], env=self.env,
+        launcher = subprocess.Popen([*RUNNER, os.path.join(BUNDLE, "Contents", "MacOS", "launcher")], env=self.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
             deadline = time.monotonic() + 60
@@ -212,7 +216,7 @@ class LauncherOnADisplayTest(unittest.TestCase):
 
     def test_the_setting_keeps_it_on_the_command_line(self):
         env = dict(self.env, AUDIO_ANALYSER_NO_WINDOW="1")
-        result = subprocess.run([os.path.join(BUNDLE, "Contents", "MacOS", "launcher")], env=env,
+        result = subprocess.run([*RUNNER, os.path.join(BUNDLE, "Contents", "MacOS", "launcher")], env=env,
                                 capture_output=True, text=True, timeout=120)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(report(result.stdout)["File"].endswith("sample.flac"))

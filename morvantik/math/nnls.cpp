@@ -16,18 +16,10 @@ int nnlsScalar(float* a, int mda, int m, int n, float* b, float* x, float* rnorm
   return lawson_hanson::nnls(a, mda, m, n, b, x, rnorm, w, zz, index, mode);
 }
 
-bool nnlsAvx2Supported() {
-  // The compiler's CPU check also requires the operating system to save the
-  // AVX registers, not only the CPU to have them.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
 }  // namespace layer::math
 
 extern "C" int nnls(float* a, int mda, int m, int n, float* b, float* x, float* rnorm, float* w, float* zz, int* index,
                     int* mode) {
-  static const layer::math::NnlsFunction best =
-      layer::math::nnlsAvx2Supported() ? &layer::math::nnlsAvx2 : &layer::math::nnlsSse2;
+  static const layer::math::NnlsFunction best = layer::math::runnableNnlsBuilds().back().solve;
   return best(a, mda, m, n, b, x, rnorm, w, zz, index, mode);
 }

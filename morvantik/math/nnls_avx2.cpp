@@ -1,6 +1,6 @@
 // The solver with eight columns per AVX2 vector. This file alone is compiled
 // with -mavx2 (and without -mfma: no multiplication may fuse with an
-// addition); it runs only where nnlsAvx2Supported() allows.
+// addition); it runs only where runnableNnlsBuilds() lists it.
 #include <immintrin.h>
 
 #include "morvantik/math/internal/column_lanes.h"

@@ -95,8 +95,8 @@ bool sameBits(const std::vector<T>& x, const std::vector<T>& y) {
 }
 
 TEST(NnlsBuilds, SimdBuildsGiveTheScalarResultsBitForBit) {
-  std::vector<std::pair<const char*, NnlsFunction>> builds{{"sse2", &layer::math::nnlsSse2}};
-  if (layer::math::nnlsAvx2Supported()) builds.emplace_back("avx2", &layer::math::nnlsAvx2);
+  std::vector<layer::math::NnlsBuild> builds = layer::math::runnableNnlsBuilds();
+  builds.erase(builds.begin());  // the reference itself
   for (const Problem& p : problems()) {
     SCOPED_TRACE(p.name);
     const Outputs reference = run(&layer::math::nnlsScalar, p);

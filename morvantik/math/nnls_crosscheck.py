@@ -7,6 +7,9 @@ usage: nnls_crosscheck.py LIBMORVANTIK DOUBLE_REFERENCE_MODULE [PROBLEMS]
 
 The double-precision instance of the same code must give SciPy's solution to
 the last bit: both follow the published algorithm operation for operation.
+Except on arm64: there Debian's SciPy is compiled with fused multiply-adds
+(the Fortran compiler's default), which our solver never uses, so there the
+two agree to 1e-12 relative instead.
 The exported single-precision solver must give, for full-column-rank
 problems, the same set of positive components and the same solution to
 single-precision accuracy; rank-deficient and m < n problems have many
@@ -14,6 +17,7 @@ solutions, so there the residual norm must agree and the optimality
 conditions must hold.
 """
 import ctypes
+import platform
 import sys
 
 import numpy as np
@@ -69,6 +73,9 @@ def problem(rng, kind):
     return A, b
 
 
+FUSED_PEER = platform.machine() == "aarch64"
+
+
 def main():
     single = solver(bind(ctypes.CDLL(sys.argv[1]).nnls, ctypes.c_float, FLOATS), ctypes.c_float, np.float32)
     double = solver(bind(ctypes.CDLL(sys.argv[2]).nnls_double, ctypes.c_double, DOUBLES), ctypes.c_double,
@@ -86,7 +93,10 @@ def main():
         scale = max(1.0, np.linalg.norm(xs), np.linalg.norm(b))
         gradient = A.T @ (b - A @ x)
         problems_here = []
-        if not (np.array_equal(xd, xs) and rd == rs):
+        if FUSED_PEER:
+            if np.abs(xd - xs).max() > 1e-12 * scale or abs(rd - rs) > 1e-12 * scale:
+                problems_here.append(f"double instance differs from SciPy by {np.abs(xd - xs).max()}")
+        elif not (np.array_equal(xd, xs) and rd == rs):
             problems_here.append(f"double instance differs from SciPy by {np.abs(xd - xs).max()}")
         if mode != 1:
             problems_here.append(f"status {mode}")

@@ -24,12 +24,17 @@ RECORDING_JLI: pathlib.Path
 PROGRAM: pathlib.Path  # compiled classes and jar of the bundled program
 RELAUNCH_SCRIPT = 'exec "$1" >/dev/null 2>&1 </dev/null &'
 NOBODY = 65534
+# In a cross build the launcher runs through the target's emulator, with the
+# target's JDKs from its sysroot; otherwise both are this machine's.
+RUNNER = [os.environ["LAYER_TARGET_RUNNER"]] if os.environ.get("LAYER_TARGET_RUNNER") else []
+SYSROOT = pathlib.Path(os.environ.get("LAYER_TARGET_SYSROOT") or "/")
+HOST_JVMS = pathlib.Path("/usr/lib/jvm")
 
 
-def jdk_homes():
-    """Every distinct JDK under /usr/lib/jvm with a launcher library and javac."""
+def jdk_homes(jvms=SYSROOT / "usr/lib/jvm"):
+    """Every distinct JDK under jvms (the target's) with a launcher library and javac."""
     homes, seen = [], set()
-    for entry in sorted(pathlib.Path("/usr/lib/jvm").iterdir()):
+    for entry in sorted(jvms.iterdir()):
         real = entry.resolve()
         if real in seen or not (real / "lib/libjli.so").exists() or not (real / "bin/javac").exists():
             continue
@@ -40,12 +45,12 @@ def jdk_homes():
 
 def compile_program(into):
     """The bundled program, compiled once for the oldest release any JDK here runs."""
-    javac = jdk_homes()[0] / "bin/javac"
+    javac = jdk_homes(HOST_JVMS)[0] / "bin/javac"
     classes = into / "classes"
     sources = [str(p) for p in (HERE / "app").rglob("*.java")]
     subprocess.run([str(javac), "--release", "17", "-d", str(classes), *sources], check=True)
     helper = classes / "app/Helper.class"
-    subprocess.run([str(jdk_homes()[0] / "bin/jar"), "cf", str(into / "helper.jar"), "-C", str(classes),
+    subprocess.run([str(jdk_homes(HOST_JVMS)[0] / "bin/jar"), "cf", str(into / "helper.jar"), "-C", str(classes),
                     "app/Helper.class"], check=True)
     helper.unlink()  # reachable only through the jar
     return into
@@ -101,7 +106,7 @@ class BundleTestCase(unittest.TestCase):
 
     def run_launcher(self, app, env=None, cwd=None, command=None, prefix=()):
         command = command or str(app / "Contents/MacOS/launcher")
-        return subprocess.run([*prefix, command], env=env or clean_environment(self.home), cwd=cwd or self.root,
+        return subprocess.run([*prefix, *RUNNER, command], env=env or clean_environment(self.home), cwd=cwd or self.root,
                               capture_output=True, text=True, timeout=120)
 
     @staticmethod
@@ -126,10 +131,10 @@ class JavaProgramTest(BundleTestCase):
         home = pathlib.Path(tempfile.mkdtemp(prefix="home ", dir=self.root))
         # The user's override, written by the Java preferences API itself. "my_app"
         # needs the JDK's encoded folder name.
-        subprocess.run([str(jdk / "bin/java"), f"-Duser.home={home}", "-cp", str(PROGRAM / "classes"),
+        subprocess.run([*RUNNER, str(jdk / "bin/java"), f"-Duser.home={home}", "-cp", str(PROGRAM / "classes"),
                         "app.WriteOverride", "org/example/my_app", "heap", "-Xmx123m"], check=True,
                        capture_output=True)
-        subprocess.run([str(jdk / "bin/java"), f"-Duser.home={home}", "-cp", str(PROGRAM / "classes"),
+        subprocess.run([*RUNNER, str(jdk / "bin/java"), f"-Duser.home={home}", "-cp", str(PROGRAM / "classes"),
                         "app.WriteOverride", "org/example/my_app", "user", "-Duser.root=$APP_ROOT"], check=True,
                        capture_output=True)
         info = {
@@ -175,7 +180,7 @@ class JavaProgramTest(BundleTestCase):
         self.assertTrue(self.lines(out, "property.sun.java.command")[0].startswith("app.Main first arg"))
 
     def test_default_runtime_sandbox_flag_and_home_as_working_directory(self):
-        default = pathlib.Path("/usr/lib/jvm/default-java/lib/libjli.so")
+        default = SYSROOT / "usr/lib/jvm/default-java/lib/libjli.so"
         if not default.exists():
             self.skipTest("no default Java runtime on this machine")
         app = self.make_bundle({"JVMMainClassName": "app.Main"})
@@ -295,6 +300,8 @@ class PrivilegedRelaunchTest(BundleTestCase):
                    f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{self.pkexec_record}'\nexit ${{PKEXEC_STATUS:-0}}\n")
 
     def as_unprivileged(self):
+        if os.getuid() == 0 and RUNNER and any(not p.stat().st_mode & 0o001 for p in [SYSROOT, *SYSROOT.parents]):
+            self.skipTest(f"the target's sysroot {SYSROOT} is out of an unprivileged user's reach")
         return ("setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--") if os.getuid() == 0 else ()
 
     def env(self, **extra):

@@ -4,6 +4,8 @@
 // the CPU, chosen once.
 #pragma once
 
+#include <vector>
+
 namespace layer::math {
 
 using NnlsFunction = int (*)(float* a, int mda, int m, int n, float* b, float* x, float* rnorm, float* w, float* zz,
@@ -11,12 +13,21 @@ using NnlsFunction = int (*)(float* a, int mda, int m, int n, float* b, float* x
 
 int nnlsScalar(float* a, int mda, int m, int n, float* b, float* x, float* rnorm, float* w, float* zz, int* index,
                int* mode);
-// SSE2, the x86-64 baseline: four lanes.
+// x86-64 only: SSE2, the baseline, four lanes; AVX2, eight lanes, only where
+// runnableNnlsBuilds() lists it.
 int nnlsSse2(float* a, int mda, int m, int n, float* b, float* x, float* rnorm, float* w, float* zz, int* index,
              int* mode);
-// AVX2: eight lanes; only where nnlsAvx2Supported().
 int nnlsAvx2(float* a, int mda, int m, int n, float* b, float* x, float* rnorm, float* w, float* zz, int* index,
              int* mode);
-bool nnlsAvx2Supported();
+// AArch64 only: NEON, four lanes, always there.
+int nnlsNeon(float* a, int mda, int m, int n, float* b, float* x, float* rnorm, float* w, float* zz, int* index,
+             int* mode);
+
+struct NnlsBuild {
+  const char* name;
+  NnlsFunction solve;
+};
+// Every build this CPU can run, the scalar reference first and the best last.
+std::vector<NnlsBuild> runnableNnlsBuilds();
 
 }  // namespace layer::math

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -14,6 +16,20 @@ namespace {
 // Every plane starts on this boundary: the widest vector loads of the
 // decoders' DSP code (AVX-512) need it.
 constexpr int kPlaneAlignment = 64;
+
+void freeAligned(void*, uint8_t* data) { std::free(data); }
+
+// Zeroed buffers on the plane alignment: av_malloc aligns only as far as its
+// build's widest vectors need (16 or 32 bytes on arm64), and the planes'
+// offsets keep the alignment only from an aligned start.
+AVBufferRef* allocateAligned(void*, size_t bytes) {
+  void* data = nullptr;
+  if (posix_memalign(&data, kPlaneAlignment, bytes) != 0) return nullptr;
+  std::memset(data, 0, bytes);
+  AVBufferRef* buffer = av_buffer_create(static_cast<uint8_t*>(data), bytes, &freeAligned, nullptr, 0);
+  if (buffer == nullptr) std::free(data);
+  return buffer;
+}
 
 }  // namespace
 
@@ -48,7 +64,7 @@ int FrameBufferPool::fill(AVFrame* frame, int planes) {
     // Buffers of the old size still in frames are freed when those go.
     av_buffer_pool_uninit(&pool_);
     bufferBytes_ = 0;
-    pool_ = av_buffer_pool_init(bytes, av_buffer_allocz);
+    pool_ = av_buffer_pool_init2(bytes, nullptr, &allocateAligned, nullptr);
     if (pool_ == nullptr) return AVERROR(ENOMEM);
     bufferBytes_ = bytes;
   }

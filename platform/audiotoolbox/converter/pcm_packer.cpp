@@ -1,10 +1,10 @@
 #include "platform/audiotoolbox/converter/pcm_packer.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+
+#include "platform/audiotoolbox/converter/float_to_s16.h"
 
 namespace audiotoolbox::converter {
 namespace {
@@ -121,38 +121,17 @@ void packTo(const DecodedSamples& in, int firstFrame, int frames, const PcmTarge
 }
 
 // The common case of lossy decoders (float samples, one or two channels) to
-// 16-bit little-endian, four frames at a time. The samples are clipped before
-// the conversion, which rounds to nearest like lrintf, so the result equals
-// the scalar rule's for every finite sample.
+// 16-bit little-endian: the architecture's vector code, then the scalar rule
+// for the frames it leaves.
 bool packFloatTo16(const DecodedSamples& in, int firstFrame, int frames, const PcmTarget& target, uint8_t* out) {
   const bool planar = in.format == AV_SAMPLE_FMT_FLTP;
   if ((!planar && in.format != AV_SAMPLE_FMT_FLT) || target.bitsPerSample != 16 || target.bigEndian ||
       (in.channels != 1 && in.channels != 2) || (!planar && in.channels != 1)) {
     return false;
   }
-  const __m128 scale = _mm_set1_ps(32768.0f);
-  const __m128 top = _mm_set1_ps(32767.0f);
-  const __m128 bottom = _mm_set1_ps(-32768.0f);
-  auto convert = [&](const float* p) {
-    const __m128 v = _mm_mul_ps(_mm_loadu_ps(p), scale);
-    return _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(v, top), bottom));
-  };
   const float* left = reinterpret_cast<const float*>(in.planes[0]) + firstFrame;
-  int f = 0;
-  if (in.channels == 1) {
-    for (; f + 8 <= frames; f += 8) {
-      const __m128i packed = _mm_packs_epi32(convert(left + f), convert(left + f + 4));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * f), packed);
-    }
-  } else {
-    const float* right = reinterpret_cast<const float*>(in.planes[1]) + firstFrame;
-    for (; f + 4 <= frames; f += 4) {
-      // L0 L1 L2 L3 R0 R1 R2 R3 as int16, then interleaved to L0 R0 L1 R1 ...
-      const __m128i both = _mm_packs_epi32(convert(left + f), convert(right + f));
-      const __m128i interleaved = _mm_unpacklo_epi16(both, _mm_srli_si128(both, 8));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * f), interleaved);
-    }
-  }
+  const float* right = in.channels == 2 ? reinterpret_cast<const float*>(in.planes[1]) + firstFrame : nullptr;
+  const int f = internal::convertFloatToS16(left, right, frames, out);
   if (f < frames) {
     const DecodedSamples rest{in.format, in.planes, in.channels};
     if (planar) {

@@ -16,6 +16,15 @@
 namespace layer::desktop {
 namespace {
 
+// The architecture the filter admits; another one's system call numbers differ.
+#if defined(__x86_64__)
+constexpr unsigned kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+#error "no seccomp architecture for this target"
+#endif
+
 // A seccomp filter for the calling thread only: rt_sigaction on SIGPIPE with
 // a new action fails with EPERM; queries and everything else pass. Filters
 // cannot be removed, so it is installed on a thread that ends right after.
@@ -24,7 +33,7 @@ bool refuseSigpipeChangesOnThisThread() {
   constexpr unsigned kDeny = 10;
   struct sock_filter program[] = {
       /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-      /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, kAllow - 2),
+      /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 0, kAllow - 2),
       /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
       /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rt_sigaction, 0, kAllow - 4),
       /* 4 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
@@ -40,7 +49,12 @@ bool refuseSigpipeChangesOnThisThread() {
   struct sock_fprog filter = {static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
   // Needed to install a filter without privileges; it binds this thread only.
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
-  return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+  if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) != 0) return false;
+  // Trusted only once it binds: setting the action it has must now fail. (A
+  // user-mode emulator, for one, filters its own system calls, not ours.)
+  struct sigaction now {};
+  sigaction(SIGPIPE, nullptr, &now);
+  return sigaction(SIGPIPE, &now, nullptr) != 0 && errno == EPERM;
 }
 
 void initialiseSocketClass() {
@@ -58,6 +72,15 @@ void initialiseSocketClass() {
 }
 
 }  // namespace
+
+bool sigpipeChangesCanBeRefused() {
+  static const bool refused = [] {
+    bool ok = false;
+    std::thread([&ok] { ok = refuseSigpipeChangesOnThisThread(); }).join();
+    return ok;
+  }();
+  return refused;
+}
 
 void initialiseGioKeepingSignalHandlers() {
   static std::once_flag once;

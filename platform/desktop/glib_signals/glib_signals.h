@@ -18,4 +18,9 @@ namespace layer::desktop {
 // Thread-safe and idempotent.
 void initialiseGioKeepingSignalHandlers();
 
+// Whether a thread of this process can make changes of SIGPIPE fail (seccomp
+// there, and binding), which is what keeps the handler from changing even for
+// a moment.
+bool sigpipeChangesCanBeRefused();
+
 }  // namespace layer::desktop

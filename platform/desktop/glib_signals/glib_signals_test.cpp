@@ -19,6 +19,9 @@ sighandler_t currentSigpipeHandler() {
 }
 
 TEST(GlibSignals, TheSigpipeHandlerNeverChangesNotEvenForAMoment) {
+  if (!layer::desktop::sigpipeChangesCanBeRefused()) {
+    GTEST_SKIP() << "seccomp does not bind this process's threads here (a user-mode emulator)";
+  }
   struct sigaction mine {};
   mine.sa_handler = customHandler;
   sigaction(SIGPIPE, &mine, nullptr);

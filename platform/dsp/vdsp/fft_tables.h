@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace layer::dsp::internal {
 
@@ -27,8 +28,8 @@ struct FftTables {
   const float* split[kMaxLog2Points + 1] = {};
 };
 
-// Floats per array, rounded up to whole 64-byte lines. Internal linkage, so the
-// AVX2 file's copies never replace the baseline's.
+// Floats per array, rounded up to whole 64-byte lines. Internal linkage, so a
+// vector kernel's copies never replace the baseline's.
 static constexpr size_t roundToLine(size_t floats) { return (floats + 15) & ~size_t{15}; }
 static constexpr size_t stageStride(unsigned l) { return roundToLine((size_t{1} << l) / 4); }
 static constexpr size_t splitStride(unsigned k) { return roundToLine((size_t{1} << k) / 4 + 1); }
@@ -43,14 +44,17 @@ struct FftKernel {
   void (*realInverse)(const FftTables& tables, float* re, float* im, unsigned log2m);
 };
 
-// Portable C++; used for the smallest lengths and where nothing better runs.
+// Portable C++: the reference, and the kernel for the smallest lengths.
 const FftKernel& scalarKernel();
-// SSE2, the x86-64 baseline.
+// x86-64 only: SSE2, the baseline, and AVX2 with FMA (only where the CPU has
+// both; see runnableKernels()).
 const FftKernel& sse2Kernel();
-// AVX2 with FMA; only valid where avx2KernelSupported() says so.
 const FftKernel& avx2Kernel();
-bool avx2KernelSupported();
+// AArch64 only: Advanced SIMD, always there.
+const FftKernel& neonKernel();
 
+// Every kernel this CPU can run, the scalar reference first and the best last.
+std::vector<const FftKernel*> runnableKernels();
 // The best kernel for this CPU, chosen once.
 const FftKernel& bestKernel();
 

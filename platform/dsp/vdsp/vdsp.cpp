@@ -1,7 +1,5 @@
 #include "platform/dsp/vdsp/vdsp.h"
 
-#include <emmintrin.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -17,6 +15,18 @@ using layer::dsp::internal::splitStride;
 using layer::dsp::internal::stageStride;
 
 namespace {
+
+// Four floats in the compilers' portable vector type: the helpers below become
+// SSE2 on x86-64 and NEON on arm64 without code for either.
+typedef float Float4 __attribute__((vector_size(16)));
+
+Float4 load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
 
 constexpr std::align_val_t kTableAlignment{64};
 static_assert(kFFTSetupMaxLog2n <= layer::dsp::internal::kMaxLog2Points,
@@ -114,9 +124,9 @@ void vDSP_ctoz(const DSPComplex* c, vDSP_Stride cStride, const DSPSplitComplex* 
   if (cStride == 2 && zStride == 1) {
     vDSP_Length i = 0;
     for (; i + 4 <= count; i += 4) {
-      const __m128 a = _mm_loadu_ps(in + 2 * i), b = _mm_loadu_ps(in + 2 * i + 4);
-      _mm_storeu_ps(re + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-      _mm_storeu_ps(im + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+      const Float4 a = load4(in + 2 * i), b = load4(in + 2 * i + 4);
+      store4(re + i, __builtin_shufflevector(a, b, 0, 2, 4, 6));
+      store4(im + i, __builtin_shufflevector(a, b, 1, 3, 5, 7));
     }
     for (; i < count; ++i) re[i] = in[2 * i], im[i] = in[2 * i + 1];
     return;
@@ -134,9 +144,9 @@ void vDSP_ztoc(const DSPSplitComplex* z, vDSP_Stride zStride, DSPComplex* c, vDS
   if (cStride == 2 && zStride == 1) {
     vDSP_Length i = 0;
     for (; i + 4 <= count; i += 4) {
-      const __m128 r = _mm_loadu_ps(re + i), m = _mm_loadu_ps(im + i);
-      _mm_storeu_ps(out + 2 * i, _mm_unpacklo_ps(r, m));
-      _mm_storeu_ps(out + 2 * i + 4, _mm_unpackhi_ps(r, m));
+      const Float4 r = load4(re + i), m = load4(im + i);
+      store4(out + 2 * i, __builtin_shufflevector(r, m, 0, 4, 1, 5));
+      store4(out + 2 * i + 4, __builtin_shufflevector(r, m, 2, 6, 3, 7));
     }
     for (; i < count; ++i) out[2 * i] = re[i], out[2 * i + 1] = im[i];
     return;
@@ -149,18 +159,18 @@ void vDSP_ztoc(const DSPSplitComplex* z, vDSP_Stride zStride, DSPComplex* c, vDS
 
 void vDSP_vsmul(const float* a, vDSP_Stride aStride, const float* b, float* c, vDSP_Stride cStride, vDSP_Length count) {
   const float scale = *b;
-  const __m128 s = _mm_set1_ps(scale);
+  const Float4 s = {scale, scale, scale, scale};
   if (aStride == 1 && cStride == 1) {
     vDSP_Length i = 0;
-    for (; i + 4 <= count; i += 4) _mm_storeu_ps(c + i, _mm_mul_ps(_mm_loadu_ps(a + i), s));
+    for (; i + 4 <= count; i += 4) store4(c + i, load4(a + i) * s);
     for (; i < count; ++i) c[i] = a[i] * scale;
     return;
   }
   if (aStride == -1 && cStride == 1) {  // a read backwards: a mirrored copy
     vDSP_Length i = 0;
     for (; i + 4 <= count; i += 4) {
-      const __m128 v = _mm_loadu_ps(a - static_cast<vDSP_Stride>(i) - 3);
-      _mm_storeu_ps(c + i, _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)), s));
+      const Float4 v = load4(a - static_cast<vDSP_Stride>(i) - 3);
+      store4(c + i, __builtin_shufflevector(v, v, 3, 2, 1, 0) * s);
     }
     for (; i < count; ++i) c[i] = a[-static_cast<vDSP_Stride>(i)] * scale;
     return;

@@ -77,11 +77,7 @@ double relativeRms(const float* re, const float* im, const std::vector<double>& 
   return std::sqrt(error / norm);
 }
 
-std::vector<const FftKernel*> kernels() {
-  std::vector<const FftKernel*> all{&layer::dsp::internal::scalarKernel(), &layer::dsp::internal::sse2Kernel()};
-  if (layer::dsp::internal::avx2KernelSupported()) all.push_back(&layer::dsp::internal::avx2Kernel());
-  return all;
-}
+std::vector<const FftKernel*> kernels() { return layer::dsp::internal::runnableKernels(); }
 
 TEST(ReferenceFft, AgreesWithTheDefiningSum) {
   const std::vector<float> x = randomSignal(64, 7);

@@ -77,6 +77,14 @@ class Mp3ProvidersSideBySideTest {
         return jars;
     }
 
+    // This JVM's java, or the runner's JVM command where one is set (a cross
+    // build's target JVM runs through an emulator).
+    private static String childJava() {
+        String runner = System.getenv("LAYER_JAVA");
+        if (runner != null && !runner.isEmpty()) return runner;
+        return Path.of(System.getProperty("java.home"), "bin", "java").toString();
+    }
+
     @ParameterizedTest(name = "the layer''s jar first: {0}")
     @ValueSource(booleans = {true, false})
     void anMp3DecodesCorrectlyWhicheverProviderAnswers(boolean layerFirst) throws Exception {
@@ -84,7 +92,7 @@ class Mp3ProvidersSideBySideTest {
         classPath.addAll(layerFirst ? PEER_JARS : layerJars());
         Path file = Fixtures.audio(FILE);
         // -Xcheck:jni and the inherited standard error: the runner sees the child's JNI warnings too.
-        Process child = new ProcessBuilder(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+        Process child = new ProcessBuilder(childJava(),
                 "-Xcheck:jni", "-Djava.library.path=" + System.getProperty("java.library.path"), "-cp",
                 String.join(File.pathSeparator, classPath), Mp3ProvidersSideBySideTest.class.getName(),
                 file.toString()).redirectError(ProcessBuilder.Redirect.INHERIT).start();

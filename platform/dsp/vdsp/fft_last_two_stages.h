@@ -1,0 +1,43 @@
+// The radix-4 stages over blocks of 16 and of 4 points in one pass, for vector
+// kernels of four lanes (Ops::W == 4). Included by such a kernel's file after
+// fft_kernel_impl.h, so that, like the rest of the transform, it is compiled
+// once per instruction set.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/dsp/vdsp/fft_kernel_impl.h"
+
+namespace layer::dsp::internal {
+namespace {
+
+// One block of 16 at a time, a vector per quarter; after the first butterfly
+// each vector is one block of four, which the transposition turns into one
+// position per vector.
+template <class Ops>
+void lastTwoStagesByFours(float* re, float* im, size_t begin, size_t end, const float* tw) {
+  static_assert(Ops::W == 4, "one vector per quarter of a block of 16");
+  using V = typename Ops::V;
+  const size_t s = stageStride(4);
+  const V w1r = Ops::load(tw), w1i = Ops::load(tw + s), w2r = Ops::load(tw + 2 * s), w2i = Ops::load(tw + 3 * s);
+  const V w3r = Ops::load(tw + 4 * s), w3i = Ops::load(tw + 5 * s);
+  for (size_t b = begin; b < end; b += 16) {
+    Quad<Ops> a;
+#pragma GCC unroll 8
+    for (int p = 0; p < 4; ++p) a.r[p] = Ops::load(re + b + 4 * p), a.i[p] = Ops::load(im + b + 4 * p);
+    Quad<Ops> y = butterfly4<Ops>(a);
+    multiplyBy<Ops>(y.r[1], y.i[1], w2r, w2i);
+    multiplyBy<Ops>(y.r[2], y.i[2], w1r, w1i);
+    multiplyBy<Ops>(y.r[3], y.i[3], w3r, w3i);
+    Ops::transposeSquare(y.r);
+    Ops::transposeSquare(y.i);
+    Quad<Ops> z = butterfly4<Ops>(y);
+    Ops::transposeSquare(z.r);
+    Ops::transposeSquare(z.i);
+#pragma GCC unroll 8
+    for (int p = 0; p < 4; ++p) Ops::store(re + b + 4 * p, z.r[p]), Ops::store(im + b + 4 * p, z.i[p]);
+  }
+}
+
+}  // namespace
+}  // namespace layer::dsp::internal
