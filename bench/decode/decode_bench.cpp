@@ -2,8 +2,10 @@
 // the median wall time of several runs, per file and path:
 //   services   audio file services (about 32 KiB of packets per read) feeding the converter
 //   converter  the converter alone, on packets demuxed into memory beforehand
+// After the timed runs, one more run of each path counts its heap allocations.
 // usage: decode_bench RUNS FILE...
-// Output lines: "<path> <file> <median wall seconds> <frames> <median CPU seconds>".
+// Output lines: "<path> <file> <median wall seconds> <frames> <median CPU seconds>"
+// and "allocations <path> <file> <packets> <by FFmpeg's libraries> <by others>".
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,7 @@
 
 #include <sys/resource.h>
 
+#include "allocation_counter.h"
 #include "platform/audiotoolbox/audio_converter.h"
 #include "platform/audiotoolbox/audio_file.h"
 #include "platform/audiotoolbox/converter/demuxed_file.h"
@@ -73,7 +76,7 @@ OSStatus fileProc(AudioConverterRef, UInt32* ioPackets, AudioBufferList* ioData,
   return noErr;
 }
 
-long decodeThroughServices(const std::string& path) {
+long decodeThroughServices(const std::string& path, SInt64* packetsRead = nullptr) {
   const std::string url = "file://" + std::filesystem::absolute(path).string();
   std::vector<UniChar> units(url.begin(), url.end());
   CFStringRef text =
@@ -105,6 +108,7 @@ long decodeThroughServices(const std::string& path) {
     }
     frames = drain(converter, fileProc, &feed, target);
     AudioConverterDispose(converter);
+    if (packetsRead != nullptr) *packetsRead = feed.next;
   }
   AudioFileClose(feed.file);
   return frames;
@@ -176,6 +180,18 @@ void measure(const char* path, const std::string& file, int runs, Run run) {
   std::fflush(stdout);
 }
 
+// `run` decodes the file once and returns the packets it decoded.
+template <typename Run>
+void countAllocations(const char* path, const std::string& file, Run run) {
+  if (!bench::AllocationCounter::available()) return;
+  bench::AllocationCounter::start();
+  const size_t packets = run();
+  const bench::AllocationCounter::Counts counts = bench::AllocationCounter::stop();
+  std::printf("allocations %s %s %zu %llu %llu\n", path, file.c_str(), packets,
+              static_cast<unsigned long long>(counts.byFfmpeg), static_cast<unsigned long long>(counts.byOthers));
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,8 +203,18 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string file = argv[i];
     measure("services", file, runs, [&] { return decodeThroughServices(file); });
+    countAllocations("services", file, [&] {
+      SInt64 packets = 0;
+      decodeThroughServices(file, &packets);
+      return static_cast<size_t>(packets);
+    });
     const auto stream = audiotoolbox::converter::testing::demuxFile(file);
-    if (stream) measure("converter", file, runs, [&] { return decodeFromMemory(*stream); });
+    if (!stream) continue;
+    measure("converter", file, runs, [&] { return decodeFromMemory(*stream); });
+    countAllocations("converter", file, [&] {
+      decodeFromMemory(*stream);
+      return stream->packets.size();
+    });
   }
   return 0;
 }
