@@ -52,7 +52,8 @@ int collectRanges(dl_phdr_info* info, size_t, void*) {
 
 // Unused when the sanitizer owns malloc.
 [[maybe_unused]] void count(const void* caller) {
-  if (!counting.load(std::memory_order_relaxed)) return;
+  // Acquire: a thread that sees counting on also sees the ranges start() took.
+  if (!counting.load(std::memory_order_acquire)) return;
   const auto address = reinterpret_cast<uintptr_t>(caller);
   for (size_t i = 0; i < ffmpegRanges; ++i) {
     if (address >= ffmpegCode[i].begin && address < ffmpegCode[i].end) {
