@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "platform/desktop/glib_signals/glib_signals.h"
+#include "platform/glib/signals/glib_signals.h"
 
 namespace layer::mediaplayer {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/glib_signals/glib_signals.h"
+#include "platform/glib/signals/glib_signals.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
