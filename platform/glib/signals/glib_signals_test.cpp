@@ -51,4 +51,30 @@ TEST(GlibSignals, TheSigpipeHandlerNeverChangesNotEvenForAMoment) {
   EXPECT_EQ(currentSigpipeHandler(), &otherHandler);
 }
 
+TEST(GlibSignals, ActionsChangedWhileWorkRunsArePutBack) {
+  struct sigaction mine {};
+  mine.sa_handler = customHandler;
+  sigaction(SIGPIPE, &mine, nullptr);
+  sigaction(SIGUSR1, &mine, nullptr);
+  struct sigaction usr2 {};
+  sigaction(SIGUSR2, nullptr, &usr2);
+
+  layer::desktop::runPuttingBackSignalActions([] {
+    signal(SIGPIPE, SIG_IGN);  // what loading some GStreamer plugins does
+    struct sigaction other {};
+    other.sa_handler = otherHandler;
+    other.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &other, nullptr);
+    EXPECT_EQ(currentSigpipeHandler(), SIG_IGN);
+  });
+
+  EXPECT_EQ(currentSigpipeHandler(), &customHandler);
+  struct sigaction now {};
+  sigaction(SIGUSR1, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, &customHandler);
+  EXPECT_EQ(now.sa_flags & SA_RESTART, 0);
+  sigaction(SIGUSR2, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, usr2.sa_handler);
+}
+
 }  // namespace
