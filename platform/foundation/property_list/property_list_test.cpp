@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/foundation/exception/exception.h"
+#include "platform/foundation/testing/temporary_directory.h"
 
 using layer::foundation::Exception;
 using layer::foundation::PropertyList;
@@ -41,6 +44,15 @@ std::string toBinary(const std::string& xml) {
   plist_to_bin_free(bytes);
   plist_free(root);
   return binary;
+}
+
+std::string reasonFor(const std::string& bytes) {
+  try {
+    propertyListFromBytes(bytes, "deep.plist");
+  } catch (const Exception& e) {
+    return e.reason();
+  }
+  return "parsed";
 }
 
 TEST(PropertyListTest, XmlAndBinaryGiveTheSameValuesOfEveryKind) {
@@ -116,10 +128,64 @@ TEST(PropertyListTest, BytesThatAreNoPropertyListRaise) {
 
 TEST(PropertyListTest, NestingBeyondAnyRealDocumentIsRefused) {
   std::string xml = "<plist>";
-  for (int i = 0; i < 300; ++i) xml += "<array>";
-  for (int i = 0; i < 300; ++i) xml += "</array>";
+  for (int i = 0; i < 100'000; ++i) xml += "<array>";
+  for (int i = 0; i < 100'000; ++i) xml += "</array>";
   xml += "</plist>";
-  EXPECT_THROW(propertyListFromBytes(xml, "deep.plist"), Exception);
+  EXPECT_EQ(reasonFor(xml), "deep.plist is not a valid property list: it is nested more than 256 levels deep");
+}
+
+// libplist kept XML keys up to a NUL and binary strings up to a NUL, refused
+// "&#0;" without a reason and aborted on binary keys with one.
+TEST(PropertyListTest, NulIsRefusedAlikeInBothFormats) {
+  const std::string binaryKey = toBinary("<plist><dict><key>aXb</key><string>v</string></dict></plist>");
+  const std::string binaryString = toBinary("<plist><dict><key>k</key><string>-Dp=aXb</string></dict></plist>");
+  auto withNul = [](std::string bytes) {
+    bytes[bytes.find("aXb") + 1] = '\0';
+    return bytes;
+  };
+  const std::string cases[] = {
+      withNul("<plist><dict><key>aXb</key><string>v</string></dict></plist>"),
+      withNul("<plist><dict><key>k</key><string>-Dp=aXb</string></dict></plist>"),
+      "<plist><dict><key>k</key><string>a&#0;b</string></dict></plist>",
+      "<plist><dict><key>a&#x000;b</key><string>v</string></dict></plist>",
+      withNul(binaryKey),
+      withNul(binaryString),
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(reasonFor(bytes), "deep.plist is not a valid property list: a key or a string holds a NUL character");
+  }
+  EXPECT_EQ(propertyListFromBytes("<plist><string>&#48;&#x41;</string></plist>", "x").stringValue(), "0A");
+}
+
+TEST(PropertyListTest, XmlWithMoreElementsThanAnyDocumentMayHoldIsRefused) {
+  std::string xml = "<plist><array>";
+  for (int i = 0; i < 200'001; ++i) xml += "<true/>";
+  xml += "</array></plist>";
+  EXPECT_EQ(reasonFor(xml), "deep.plist is not a valid property list: it holds more than 200000 objects");
+}
+
+// Long keys nested deeply: the origins of the values would take gigabytes.
+TEST(PropertyListTest, ConversionStaysWithinASmallMultipleOfTheDocument) {
+  const std::string key(60'000, 'k');
+  std::string xml = "<plist>";
+  for (int i = 0; i < 200; ++i) xml += "<dict><key>" + key + "</key>";
+  xml += "<true/>";
+  for (int i = 0; i < 200; ++i) xml += "</dict>";
+  xml += "</plist>";
+  EXPECT_THAT(reasonFor(xml), ::testing::StartsWith("deep.plist is not a valid property list: it expands to more than"));
+}
+
+TEST(PropertyListTest, FilesBeyondTheLimitAreRefusedUnread) {
+  layer::testing::TemporaryDirectory folder{"property list size"};
+  const std::string path = folder.write("Info.plist", "").string();
+  ASSERT_EQ(truncate(path.c_str(), 4'500'000'000), 0);  // sparse: nothing to read, 4.5 GB to refuse
+  try {
+    layer::foundation::readPropertyListFile(path, "Info.plist");
+    ADD_FAILURE() << "read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.reason(), "Info.plist is not a valid property list: it is larger than 16777216 bytes (" + path + ")");
+  }
 }
 
 TEST(PropertyListTest, MissingFileRaisesNamingIt) {
