@@ -54,6 +54,11 @@ bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) c
   return true;
 }
 
+bool FileManager::isDirectoryNotLinkAtPath(const std::string& path) const {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::optional<std::string> FileManager::contentsAtPath(const std::string& path, size_t maxBytes,
                                                       bool* tooLarge) const {
   if (tooLarge) *tooLarge = false;

@@ -28,6 +28,9 @@ class FileManager {
   // and isDirectory is given, whether it is a folder.
   bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr) const;
 
+  // Whether path is a folder itself, not a symbolic link to one.
+  bool isDirectoryNotLinkAtPath(const std::string& path) const;
+
   // The bytes of a regular file; nullopt when it cannot be opened or read, or
   // is not a regular file (so a FIFO never blocks the caller), or holds more
   // than maxBytes. The size is judged before anything is read, and the read
