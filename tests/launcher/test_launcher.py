@@ -338,6 +338,24 @@ class PrivilegedRelaunchTest(BundleTestCase):
         self.assertTrue(self.pkexec_record.exists())
         self.assertEqual(self.recorded(self.root / "out/call")["argv[8]"], "Main")
 
+    def test_the_user_is_asked_once_when_the_runtime_starts_the_launcher_again(self):
+        # With a runtime's lib/server folder on LD_LIBRARY_PATH, the runtime's
+        # launcher library executes the launcher again, in the same process,
+        # with its own folder put first.
+        jdk = jdk_homes()[0]
+        other_jvm = self.root / "other jvm/lib/server"
+        other_jvm.mkdir(parents=True)
+        (other_jvm / "libjvm.so").symlink_to(jdk / "lib/server/libjvm.so")
+        asked = self.root / "out/asked"
+        executable(self.bin / "pkexec", f"#!/bin/sh\necho refused >> '{asked}'\nexit 126\n")
+        app = self.make_bundle({"JVMRunPrivileged": True, "JVMRuntime": "jdk", "JVMMainClassName": "app.Main"},
+                               runtime=jdk)
+        result = self.run_launcher(app, env=self.env(LD_LIBRARY_PATH=other_jvm), prefix=self.as_unprivileged())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.lines(result.stdout, "started"), ["helper-from-jar"])
+        self.assertNotEqual(self.lines(result.stdout, "env.LD_LIBRARY_PATH"), [str(other_jvm)], "not executed again")
+        self.assertEqual(asked.read_text().splitlines(), ["refused"])
+
     def test_administrator_is_never_relaunched(self):
         if os.getuid() != 0:
             self.skipTest("needs to run as root")
