@@ -32,8 +32,7 @@ bool isRunAgainByTheRuntime() {
 // it (JVMRunPrivileged present, whatever its value) and this process does not
 // have them. True when the new process was started; a failure is ignored.
 bool relaunchedWithAdministratorRights(const Bundle& bundle, const char* commandName) {
-  if (!bundle.objectForInfoDictionaryKey("JVMRunPrivileged") || getuid() == 0 || isRunAgainByTheRuntime())
-    return false;
+  if (!bundle.objectForInfoDictionaryKey("JVMRunPrivileged") || getuid() == 0 || isRunAgainByTheRuntime()) return false;
   // The working directory has changed by now, so a relative start path would
   // name another file (or, found through root's PATH, another program): the
   // executable's own path is used then.

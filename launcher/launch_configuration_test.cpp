@@ -131,12 +131,14 @@ TEST_F(LaunchConfigurationTest, OptionsMustBeOptionsAndTheMainClassAClassName) {
     std::string override;  // entries of the user's JVMOptions node
     std::string reason;
   } cases[] = {
-      {"an option without its dash", main + "<key>JVMOptions</key><array><string>-ea</string><string>Xmx1g</string></array>",
-       "", "Info.plist: JVMOptions[1] is not a Java option: it does not start with \"-\""},
+      {"an option without its dash",
+       main + "<key>JVMOptions</key><array><string>-ea</string><string>Xmx1g</string></array>", "",
+       "Info.plist: JVMOptions[1] is not a Java option: it does not start with \"-\""},
       {"an empty option", main + "<key>JVMOptions</key><array><string></string></array>", "",
        "Info.plist: JVMOptions[0] is not a Java option: it does not start with \"-\""},
-      {"a default option without its dash", main + "<key>JVMDefaultOptions</key><dict><key>gc</key><string>PrintArgs</string></dict>",
-       "", "Info.plist: JVMDefaultOptions/gc is not a Java option: it does not start with \"-\""},
+      {"a default option without its dash",
+       main + "<key>JVMDefaultOptions</key><dict><key>gc</key><string>PrintArgs</string></dict>", "",
+       "Info.plist: JVMDefaultOptions/gc is not a Java option: it does not start with \"-\""},
       {"a user's option without its dash", main + "<key>JVMDefaultOptions</key><dict/>",
        "<entry key=\"heap\" value=\"Xmx2g\"/>",
        "user defaults /org/example/app/: JVMOptions/heap is not a Java option: it does not start with \"-\""},

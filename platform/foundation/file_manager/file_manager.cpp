@@ -59,8 +59,7 @@ bool FileManager::isDirectoryNotLinkAtPath(const std::string& path) const {
   return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::optional<std::string> FileManager::contentsAtPath(const std::string& path, size_t maxBytes,
-                                                      bool* tooLarge) const {
+std::optional<std::string> FileManager::contentsAtPath(const std::string& path, size_t maxBytes, bool* tooLarge) const {
   if (tooLarge) *tooLarge = false;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;

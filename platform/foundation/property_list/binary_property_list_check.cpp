@@ -42,8 +42,8 @@ class BinaryPropertyListWalk {
  public:
   explicit BinaryPropertyListWalk(std::string_view bytes)
       : bytes_(bytes),
-        maxExpandedBytes_(saturatingAdd(kPropertyListExpansionFactor * bytes.size(),
-                                        kPropertyListExpansionAllowanceBytes)) {}
+        maxExpandedBytes_(
+            saturatingAdd(kPropertyListExpansionFactor * bytes.size(), kPropertyListExpansionAllowanceBytes)) {}
 
   void run() {
     readTrailer();

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 #include "platform/foundation/exception/exception.h"
 #include "platform/foundation/property_list/property_list.h"
 #include "platform/foundation/property_list/testing/binary_property_list_builder.h"

@@ -173,7 +173,8 @@ TEST(PropertyListTest, ConversionStaysWithinASmallMultipleOfTheDocument) {
   xml += "<true/>";
   for (int i = 0; i < 200; ++i) xml += "</dict>";
   xml += "</plist>";
-  EXPECT_THAT(reasonFor(xml), ::testing::StartsWith("deep.plist is not a valid property list: it expands to more than"));
+  EXPECT_THAT(reasonFor(xml),
+              ::testing::StartsWith("deep.plist is not a valid property list: it expands to more than"));
 }
 
 TEST(PropertyListTest, FilesBeyondTheLimitAreRefusedUnread) {
