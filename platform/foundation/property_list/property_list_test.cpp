@@ -126,12 +126,37 @@ TEST(PropertyListTest, BytesThatAreNoPropertyListRaise) {
   }
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// libplist frees its tree recursively: a million nested XML arrays ran it out
+// of stack. Markup that a reader skips must not hide the nesting either.
 TEST(PropertyListTest, NestingBeyondAnyRealDocumentIsRefused) {
-  std::string xml = "<plist>";
-  for (int i = 0; i < 100'000; ++i) xml += "<array>";
-  for (int i = 0; i < 100'000; ++i) xml += "</array>";
-  xml += "</plist>";
-  EXPECT_EQ(reasonFor(xml), "deep.plist is not a valid property list: it is nested more than 256 levels deep");
+  const std::string tooDeep = "deep.plist is not a valid property list: it is nested more than 256 levels deep";
+  struct Case {
+    const char* what;
+    std::string xml;
+    std::string reason;
+  } cases[] = {
+      {"256 levels", "<plist>" + repeated("<array>", 256) + repeated("</array>", 256) + "</plist>", "parsed"},
+      {"257 levels", "<plist>" + repeated("<array>", 257) + repeated("</array>", 257) + "</plist>", tooDeep},
+      {"a million levels", "<plist>" + repeated("<array>", 1'000'000) + "</plist>", tooDeep},
+      {"end tags in comments", "<plist>" + repeated("<array><!--</array></array>-->", 100'000) + "</plist>", tooDeep},
+      {"end tags in CDATA",
+       "<plist>" + repeated("<array><string><![CDATA[</array></array>]]></string>", 100'000) + "</plist>", tooDeep},
+      {"end tags in a document type", "<plist>" + repeated("<array><!DOCTYPE x [ </array></array> ]>", 100'000),
+       tooDeep},
+      {"an attribute that looks like the tag's end", "<plist>" + repeated("<array a=\"/>\">", 100'000), tooDeep},
+      {"unfinished tags", repeated("<array ", 1'000'000), tooDeep},
+      {"self-closing arrays", "<plist><array>" + repeated("<array/>", 1'000) + "</array></plist>", "parsed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(reasonFor(c.xml), c.reason);
+  }
 }
 
 // libplist kept XML keys up to a NUL and binary strings up to a NUL, refused
