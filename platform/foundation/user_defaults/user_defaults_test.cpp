@@ -85,6 +85,27 @@ TEST_F(UserDefaultsTreeTest, MissingNodesAreAbsentAndBrokenFilesEmpty) {
   }
 }
 
+// Two links to "." made a tree that grew without end; a link out of the tree
+// would read nodes that are not the user's preferences.
+TEST_F(UserDefaultsTreeTest, SymbolicLinksAreNoNodes) {
+  root_.write("org/x/prefs.xml", prefsXml("<entry key=\"k\" value=\"v\"/>"));
+  root_.write("elsewhere/prefs.xml", prefsXml("<entry key=\"outside\" value=\"1\"/>"));
+  std::filesystem::create_directory_symlink(".", root_.path() / "org/x/a");
+  std::filesystem::create_directory_symlink(".", root_.path() / "org/x/b");
+  std::filesystem::create_directory_symlink(root_.path() / "elsewhere", root_.path() / "org/x/out");
+  std::optional<PropertyList> node = defaults_.dictionaryForKey("/org/x/");
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->dictionaryValue().size(), 1u);
+  EXPECT_EQ(node->objectForKey("k")->stringValue(), "v");
+}
+
+TEST_F(UserDefaultsTreeTest, OneReadVisitsABoundedNumberOfNodes) {
+  for (int i = 0; i < 1100; ++i) std::filesystem::create_directories(root_.path() / "org/wide" / std::to_string(i));
+  std::optional<PropertyList> node = defaults_.dictionaryForKey("/org/wide/");
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->dictionaryValue().size(), 1023u);  // the node itself is the first of 1024
+}
+
 TEST_F(UserDefaultsTreeTest, ExternalEntitiesAreNotRead) {
   root_.write("secret", "top secret");
   root_.write("org/x/prefs.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE map [<!ENTITY s SYSTEM \"file://" +
