@@ -40,11 +40,13 @@ MainQueue::MainQueue() : context_(g_main_context_new()) {
     g_main_context_push_thread_default(context_);
     GMainLoop* loop = g_main_loop_new(context_, FALSE);
     {
+      // Notified under the lock: the constructor's locals (this condition
+      // variable among them) end as soon as it sees `running`.
       std::lock_guard<std::mutex> lock(mutex);
       threadId_ = std::this_thread::get_id();
       running = true;
+      started.notify_one();
     }
-    started.notify_one();
     g_main_loop_run(loop);  // never quits
   });
   std::unique_lock<std::mutex> lock(mutex);
