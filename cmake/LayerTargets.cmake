@@ -46,6 +46,17 @@ else()
   layer_write_script(${LAYER_TARGET_RUNNER})
 endif()
 
+# Whether the tests that run the libraries inside a process not built here (a
+# Java VM, Python) are registered: not in a ThreadSanitizer build, whose
+# runtime must be in the process from its first instruction (it cannot be
+# loaded into a running one) and would see nothing of the host's own
+# synchronisation.
+if(LAYER_TESTS AND NOT LAYER_TSAN)
+  set(LAYER_HOSTED_TESTS ON)
+else()
+  set(LAYER_HOSTED_TESTS OFF)
+endif()
+
 # Tests own their world: every test runs with a home, caches, configuration
 # and runtime folder of the build tree's own (test-home/), and with GStreamer's
 # registry there, never the user's, so the first run after a fresh build is a
@@ -159,9 +170,10 @@ endfunction()
 # stand-in program on the PATH, environment variables). Classes not declared
 # this way run with the plain runner.
 #   layer_add_java_test(CLASS com.x.FooTest [WRAPPER cmd ...] [ENVIRONMENT K=V ...] [TIMEOUT s])
-# WRAPPER is run with the runner's command line appended.
+# WRAPPER is run with the runner's command line appended. Registered only
+# with LAYER_HOSTED_TESTS.
 function(layer_add_java_test)
-  if(NOT LAYER_TESTS)
+  if(NOT LAYER_HOSTED_TESTS)
     return()
   endif()
   cmake_parse_arguments(A "" "CLASS;TIMEOUT" "WRAPPER;ENVIRONMENT" ${ARGN})
