@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,21 @@ TEST(CommonDigest, Rfc1321TestSuite) {
     EXPECT_EQ(md5Hex(c.input, 1000), c.md5);
     EXPECT_EQ(md5Hex(c.input, 7), c.md5);  // the same in pieces
   }
+}
+
+// Digests on many threads at once, the library's first use among them.
+TEST(CommonDigest, ManyThreadsDigestAtOnce) {
+  constexpr int kThreads = 16;
+  const std::string text(100000, 'x');
+  std::vector<std::string> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) got[t] = md5Hex(text.substr(0, 1000 * t + round), 333);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(got[t], md5Hex(text.substr(0, 1000 * t + 19), 1000)) << t;
 }
 
 }  // namespace

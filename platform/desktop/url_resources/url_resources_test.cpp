@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/desktop/url_resources/number_value.h"
 #include "platform/desktop/url_resources/property_list_writer.h"
@@ -206,6 +209,40 @@ TEST_F(UrlResourceValues, UnusableUrlsGiveNothingAndChangeNothing) {
   }
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
   EXPECT_FALSE(layer::desktop::getResourceValue(nullptr, "k").has_value());
+}
+
+// Many threads on one file at once (libplist writing and reading, the tag
+// codec, the attribute calls): each gets back what it wrote to its own key,
+// and every read of the shared tags is one thread's list, whole.
+TEST_F(UrlResourceValues, ManyThreadsWriteAndReadOneFileAtOnce) {
+  constexpr int kThreads = 16, kRounds = 40;
+  auto tagsOf = [](int t) {
+    return list({PropertyList("thread " + std::to_string(t)), PropertyList("a, b"), PropertyList("Gr\u00fcn")});
+  };
+  std::vector<std::string> problems(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Url url = urlOf(file_);
+      const std::string own = "com.example.thread" + std::to_string(t);
+      for (int round = 0; round < kRounds && problems[t].empty(); ++round) {
+        const PropertyList value = list({integer(t * 1000 + round), PropertyList(own)});
+        if (!layer::desktop::setResourceValue(url.ref, value, own) ||
+            !layer::desktop::setResourceValue(url.ref, tagsOf(t), layer::desktop::kNSURLTagNamesKey)) {
+          problems[t] = "a write failed in round " + std::to_string(round);
+        } else if (layer::desktop::getResourceValue(url.ref, own) != value) {
+          problems[t] = "its own value in round " + std::to_string(round);
+        } else {
+          std::optional<PropertyList> tags = layer::desktop::getResourceValue(url.ref, layer::desktop::kNSURLTagNamesKey);
+          bool someThreads = false;
+          for (int other = 0; other < kThreads && tags; ++other) someThreads = someThreads || *tags == tagsOf(other);
+          if (!someThreads) problems[t] = "tags that no thread wrote in round " + std::to_string(round);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(problems[t], "") << "thread " << t;
 }
 
 }  // namespace

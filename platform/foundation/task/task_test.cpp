@@ -4,6 +4,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/foundation/testing/temporary_directory.h"
 
 using namespace layer::foundation;
@@ -45,6 +49,25 @@ TEST(TaskTest, FailuresToStartOrSignalsGiveNoStatus) {
   std::optional<int> missing = runTaskAndWait("/nonexistent/program", {"program"});
   EXPECT_TRUE(!missing || *missing == 127);
   EXPECT_FALSE(runTaskAndWait("/bin/sh", {"sh", "-c", "kill -TERM $$"}));
+}
+
+// Programs started and waited for from many threads at once: each thread
+// gets its own child's status, never another's.
+TEST(TaskTest, ManyThreadsRunProgramsAtOnce) {
+  constexpr int kThreads = 16;
+  std::vector<std::vector<int>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        std::optional<int> status = runTaskAndWait("/bin/sh", {"sh", "-c", "exit " + std::to_string(t * 5 + round)});
+        got[t].push_back(status.value_or(-1));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(got[t], (std::vector<int>{t * 5, t * 5 + 1, t * 5 + 2, t * 5 + 3, t * 5 + 4})) << "thread " << t;
 }
 
 }  // namespace

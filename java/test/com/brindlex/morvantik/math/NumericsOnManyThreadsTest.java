@@ -8,6 +8,7 @@ import com.brindlex.testing.ManyThreads;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Random;
+import java.util.function.IntToLongFunction;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -20,7 +21,7 @@ class NumericsOnManyThreadsTest {
     private static final int ROUNDS = 4;
 
     /** Forward then inverse of a seeded signal of every length, on set-ups made with {@code setUp}. */
-    private static List<float[]> transformsOfEveryLength(int seed, java.util.function.IntToLongFunction setUp) {
+    private static List<float[]> transformsOfEveryLength(int seed, IntToLongFunction setUp) {
         List<float[]> out = new ArrayList<>();
         for (int n : LENGTHS) {
             long handle = setUp.applyAsLong(n);
