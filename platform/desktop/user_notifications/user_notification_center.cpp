@@ -309,7 +309,7 @@ void UserNotificationCenter::sendQueued() {
     if (pendingCalls_ < kMaxCallsAwaitingReply) {
       sendNotify(waitingToSend_.front());
     } else if (draining_) {
-      sendNotifyWithoutReply(waitingToSend_.front());
+      sendWithoutReply("Notify", notifyParameters(*waitingToSend_.front()));
       withoutReply.push_back(waitingToSend_.front());
     } else {
       break;  // sent as answers come in
@@ -386,9 +386,9 @@ void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>&
       new NotifyCall{this, notification});
 }
 
-void UserNotificationCenter::sendNotifyWithoutReply(const std::shared_ptr<UserNotification>& notification) {
-  GDBusMessage* message = g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify");
-  g_dbus_message_set_body(message, notifyParameters(*notification));
+void UserNotificationCenter::sendWithoutReply(const char* method, GVariant* parameters) {
+  GDBusMessage* message = g_dbus_message_new_method_call(kService, kPath, kInterface, method);
+  g_dbus_message_set_body(message, parameters);
   g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
   GError* error = nullptr;
   if (!g_dbus_connection_send_message(connection_.get(), message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, &error)) {
@@ -437,18 +437,9 @@ void UserNotificationCenter::removeDeliveredNotification(const std::shared_ptr<U
 
 void UserNotificationCenter::sendClose(uint32_t identifier) {
   if (!connection_ || g_dbus_connection_is_closed(connection_.get())) return;
-  ++pendingCalls_;
-  g_dbus_connection_call(
-      connection_.get(), kService, kPath, kInterface, "CloseNotification", g_variant_new("(u)", identifier), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
-      [](GObject* source, GAsyncResult* result, gpointer self) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (reply != nullptr) g_variant_unref(reply);
-        g_clear_error(&error);  // already gone: nothing to close
-        --static_cast<UserNotificationCenter*>(self)->pendingCalls_;
-      },
-      this);
+  // Its answer says nothing (a notification already gone is not an error),
+  // so it asks for none and takes nothing of the bus's budget of replies.
+  sendWithoutReply("CloseNotification", g_variant_new("(u)", identifier));
 }
 
 std::vector<std::shared_ptr<UserNotification>> UserNotificationCenter::deliveredNotifications() const {

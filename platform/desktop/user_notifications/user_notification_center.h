@@ -132,7 +132,7 @@ class UserNotificationCenter {
   void sendQueued();
   GVariant* notifyParameters(const UserNotification& notification) const;
   void sendNotify(const std::shared_ptr<UserNotification>& notification);
-  void sendNotifyWithoutReply(const std::shared_ptr<UserNotification>& notification);
+  void sendWithoutReply(const char* method, GVariant* parameters);
   void startDraining();
   void sendClose(uint32_t identifier);
   void notifyReplied(const std::shared_ptr<UserNotification>& notification, std::optional<uint32_t> identifier);
@@ -172,8 +172,9 @@ class UserNotificationCenter {
   // in the plain form, and a late answer still counts.
   GSource* capabilitiesTimeout_ = nullptr;
   // A bus limits the calls a connection may have waiting for replies (128 by
-  // the daemon's built-in default); a burst of deliveries waits here instead
-  // of being refused by the bus. Once the centre is draining nothing waits:
+  // the daemon's built-in default) and refuses the calls beyond; a burst of
+  // deliveries waits here instead. Only Notify and GetCapabilities ask for
+  // replies. Once the centre is draining nothing waits:
   // what is beyond the budget goes without a reply.
   static constexpr unsigned kMaxCallsAwaitingReply = 96;
   std::deque<std::shared_ptr<UserNotification>> waitingToSend_;
