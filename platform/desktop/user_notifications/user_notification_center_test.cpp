@@ -193,7 +193,9 @@ TEST_F(UserNotificationCenterTest, ManyThreadsDeliverWithdrawListAndDrainAtOnce)
   EXPECT_TRUE(center.drainPendingDeliveries(30s, 10s));
   delivering = false;
   reader.join();
-  EXPECT_EQ(recordedCalls("Notify").size(), firstNotify + kThreads * kEach);
+  // The ones sent without a reply are on the bus; the server reads them next.
+  EXPECT_TRUE(waitFor([&] { return recordedCalls("Notify").size() == firstNotify + kThreads * kEach; }))
+      << recordedCalls("Notify").size() - firstNotify << " of " << kThreads * kEach;
   const auto listed = center.deliveredNotifications();
   EXPECT_LE(listed.size(), static_cast<size_t>(delegate.delivered.load()));
   for (const auto& n : listed) EXPECT_NE(n->identifier(), 0u);
