@@ -147,6 +147,12 @@ void UserNotificationCenter::ensureDispatchThread() {
 
 void UserNotificationCenter::post(std::function<void()> work) {
   ensureDispatchThread();
+  // The work goes through a queue of ours, so the hand-over between threads
+  // is one that race checkers see (GLib's own locks are invisible to them).
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(work));
+  }
   // A source of the centre's own context, not g_main_context_invoke: that
   // runs the work on the calling thread whenever the context happens to be
   // free (before the dispatch thread has taken it, for one).
@@ -154,12 +160,18 @@ void UserNotificationCenter::post(std::function<void()> work) {
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_callback(
       source,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+      [](gpointer self) -> gboolean {
+        auto* center = static_cast<UserNotificationCenter*>(self);
+        std::function<void()> next;
+        {
+          std::lock_guard lock(center->postedMutex_);
+          next = std::move(center->posted_.front());
+          center->posted_.pop_front();
+        }
+        next();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(work)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      this, nullptr);
   g_source_attach(source, context_.get());
   g_source_unref(source);
 }

@@ -151,6 +151,10 @@ class UserNotificationCenter {
   // Signalled whenever a delivery leaves awaitingIdentifier_.
   std::condition_variable answered_;
 
+  // Work posted to the dispatch thread, one idle source for each.
+  std::mutex postedMutex_;
+  std::deque<std::function<void()>> posted_;
+
   // Dispatch thread and what only it touches.
   std::once_flag threadStarted_;
   std::unique_ptr<GMainContext, GlibDeleter> context_;
