@@ -54,8 +54,15 @@ public final class Soak {
 
     private static boolean failed = false;
 
-    /** Some threads (GStreamer's, the JVM's) end a moment after their last use. */
+    /**
+     * Some threads (GStreamer's, the JVM's) end a moment after their last use, and direct
+     * buffers give their memory back when their cleaners have run after a collection.
+     */
     private static Sample settled(Sample target) throws Exception {
+        for (int i = 0; i < 3; i++) {
+            System.gc();
+            Thread.sleep(200);
+        }
         Sample s = Sample.take();
         for (int i = 0; i < 50 && (s.descriptors > target.descriptors || s.threads > target.threads); i++) {
             System.gc();
@@ -70,10 +77,8 @@ public final class Soak {
         Sample before = Sample.take();
         long start = System.nanoTime();
         for (int i = 0; i < warmUp; i++) operation.run(i);
-        System.gc();
         Sample warm = settled(before);
         for (int i = warmUp; i < count; i++) operation.run(i);
-        System.gc();
         Sample end = settled(warm);
         double seconds = (System.nanoTime() - start) / 1e9;
         long growthLimitKiB = Math.max(warm.rssKiB / 20, 20 * 1024);
