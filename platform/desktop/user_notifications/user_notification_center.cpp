@@ -18,15 +18,23 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 // The action the server invokes when the user clicks the notification itself.
 constexpr const char* kDefaultAction = "default";
 constexpr const char* kDefaultActionLabel = "Open";
-// GetCapabilities is asked on the dispatch thread before the first Notify of
-// a connection; a server that does not answer in time gets the plain form.
-constexpr int kCapabilitiesTimeoutMs = 2000;
+// The deliveries of a connection wait this long for the server's answer to
+// GetCapabilities before they go in the plain form. A busy server may take
+// seconds; its Notify answers would come no sooner.
+constexpr unsigned kCapabilitiesTimeoutMs = 5000;
 
 std::string utf8(const UserNotification::Text& text) { return text ? unicode::utf16ToUtf8(*text) : std::string(); }
 
 struct NotifyCall {
   UserNotificationCenter* center;
   std::shared_ptr<UserNotification> notification;
+};
+
+// Notifications sent without asking for a reply, waiting for the connection
+// to have written them to the bus.
+struct FlushCall {
+  UserNotificationCenter* center;
+  std::vector<std::shared_ptr<UserNotification>> notifications;
 };
 
 }  // namespace
@@ -62,12 +70,22 @@ bool UserNotificationCenter::drainPendingDeliveries(std::chrono::milliseconds li
   const Clock::time_point end = Clock::now() + limit;
   std::unique_lock lock(mutex_);
   size_t left = awaitingIdentifier_.size();
+  if (left == 0) return true;
+  lock.unlock();
+  post([this] { startDraining(); });
+  lock.lock();
+  left = awaitingIdentifier_.size();
   while (left > 0) {
     const Clock::time_point stall = std::min(end, Clock::now() + stallLimit);
     if (!answered_.wait_until(lock, stall, [&] { return awaitingIdentifier_.size() < left; })) return false;
     left = awaitingIdentifier_.size();
   }
   return true;
+}
+
+void UserNotificationCenter::startDraining() {
+  draining_ = true;
+  sendWaiting();
 }
 
 UserNotificationCenter::UserNotificationCenter(std::optional<std::string> busAddress)
@@ -106,6 +124,11 @@ void UserNotificationCenter::ensureDispatchThread() {
       // that is the thread default when they are made: this one.
       g_main_context_push_thread_default(context_.get());
       g_main_loop_run(loop_.get());
+      if (capabilitiesTimeout_ != nullptr) {
+        g_source_destroy(capabilitiesTimeout_);
+        g_source_unref(capabilitiesTimeout_);
+        capabilitiesTimeout_ = nullptr;
+      }
       // The calls cancelled on the way out still complete in this context.
       while (pendingCalls_ > 0) g_main_context_iteration(context_.get(), TRUE);
       if (connection_) {
@@ -124,6 +147,12 @@ void UserNotificationCenter::ensureDispatchThread() {
 
 void UserNotificationCenter::post(std::function<void()> work) {
   ensureDispatchThread();
+  // The work goes through a queue of ours, so the hand-over between threads
+  // is one that race checkers see (GLib's own locks are invisible to them).
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(work));
+  }
   // A source of the centre's own context, not g_main_context_invoke: that
   // runs the work on the calling thread whenever the context happens to be
   // free (before the dispatch thread has taken it, for one).
@@ -131,12 +160,18 @@ void UserNotificationCenter::post(std::function<void()> work) {
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_callback(
       source,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+      [](gpointer self) -> gboolean {
+        auto* center = static_cast<UserNotificationCenter*>(self);
+        std::function<void()> next;
+        {
+          std::lock_guard lock(center->postedMutex_);
+          next = std::move(center->posted_.front());
+          center->posted_.pop_front();
+        }
+        next();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(work)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      this, nullptr);
   g_source_attach(source, context_.get());
   g_source_unref(source);
 }
@@ -188,29 +223,66 @@ bool UserNotificationCenter::connect() {
     static_cast<UserNotificationCenter*>(self)->connectionClosed();
   };
   closedHandler_ = g_signal_connect(connection, "closed", G_CALLBACK(onClosed), this);
-  capabilitiesKnown_ = false;
+  capabilitiesState_ = Capabilities::unknown;
+  capabilities_.clear();
   return true;
 }
 
-bool UserNotificationCenter::readCapabilities() {
-  capabilities_.clear();
-  GError* error = nullptr;
-  GVariant* reply =
-      g_dbus_connection_call_sync(connection_.get(), kService, kPath, kInterface, "GetCapabilities", nullptr,
-                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCapabilitiesTimeoutMs,
-                                  cancellable_.get(), &error);
-  if (reply == nullptr) {
-    // No server yet, or one that does not say: send only what every server takes.
-    g_clear_error(&error);
-    return false;
+void UserNotificationCenter::askCapabilities() {
+  capabilitiesState_ = Capabilities::asking;
+  ++pendingCalls_;
+  // No time-out of the call itself, so that a late answer is not thrown away;
+  // the deliveries wait for it no longer than kCapabilitiesTimeoutMs.
+  g_dbus_connection_call(
+      connection_.get(), kService, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+      G_DBUS_CALL_FLAGS_NONE, G_MAXINT, cancellable_.get(),
+      [](GObject* source, GAsyncResult* result, gpointer self) {
+        auto* center = static_cast<UserNotificationCenter*>(self);
+        --center->pendingCalls_;
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        g_clear_error(&error);
+        const bool current = G_DBUS_CONNECTION(source) == center->connection_.get() &&
+                             !g_cancellable_is_cancelled(center->cancellable_.get());
+        if (current) center->capabilitiesAnswered(reply);
+        if (reply != nullptr) g_variant_unref(reply);
+      },
+      this);
+  capabilitiesTimeout_ = g_timeout_source_new(kCapabilitiesTimeoutMs);
+  g_source_set_callback(
+      capabilitiesTimeout_,
+      [](gpointer self) -> gboolean {
+        auto* center = static_cast<UserNotificationCenter*>(self);
+        g_source_unref(center->capabilitiesTimeout_);
+        center->capabilitiesTimeout_ = nullptr;
+        // Sent in the plain form; a late answer still improves the next ones.
+        center->capabilitiesState_ = Capabilities::known;
+        center->sendWaiting();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  g_source_attach(capabilitiesTimeout_, context_.get());
+}
+
+void UserNotificationCenter::capabilitiesAnswered(GVariant* reply) {
+  if (capabilitiesTimeout_ != nullptr) {
+    g_source_destroy(capabilitiesTimeout_);
+    g_source_unref(capabilitiesTimeout_);
+    capabilitiesTimeout_ = nullptr;
   }
-  GVariantIter* names = nullptr;
-  const gchar* name = nullptr;
-  g_variant_get(reply, "(as)", &names);
-  while (g_variant_iter_loop(names, "&s", &name)) capabilities_.insert(name);
-  g_variant_iter_free(names);
-  g_variant_unref(reply);
-  return true;
+  capabilities_.clear();
+  if (reply != nullptr) {
+    GVariantIter* names = nullptr;
+    const gchar* name = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    while (g_variant_iter_loop(names, "&s", &name)) capabilities_.insert(name);
+    g_variant_iter_free(names);
+  }
+  // No server yet, or one that does not say: what waits goes in the plain
+  // form, and the next delivery asks again.
+  const bool waited = capabilitiesState_ == Capabilities::asking;
+  capabilitiesState_ = reply != nullptr ? Capabilities::known : Capabilities::unknown;
+  if (waited) sendQueued();
 }
 
 void UserNotificationCenter::deliverNotification(std::shared_ptr<UserNotification> notification) {
@@ -227,19 +299,53 @@ void UserNotificationCenter::deliverNotification(std::shared_ptr<UserNotificatio
 }
 
 void UserNotificationCenter::sendWaiting() {
-  while (notifyCallsInFlight_ < kMaxNotifyCallsInFlight && !waitingToSend_.empty()) {
-    std::shared_ptr<UserNotification> next = std::move(waitingToSend_.front());
-    waitingToSend_.pop_front();
-    sendNotify(next);
-  }
-}
-
-void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>& notification) {
+  if (waitingToSend_.empty()) return;
   if (!connect()) {
-    notifyReplied(notification, std::nullopt);
+    // Nothing to deliver to: dropped quietly.
+    std::deque<std::shared_ptr<UserNotification>> dropped;
+    dropped.swap(waitingToSend_);
+    for (const auto& notification : dropped) notifyReplied(notification, std::nullopt);
     return;
   }
-  if (!capabilitiesKnown_) capabilitiesKnown_ = readCapabilities();
+  if (capabilitiesState_ == Capabilities::asking) return;  // sent when the answer comes
+  if (capabilitiesState_ == Capabilities::unknown) {
+    askCapabilities();
+    return;
+  }
+  sendQueued();
+}
+
+void UserNotificationCenter::sendQueued() {
+  std::vector<std::shared_ptr<UserNotification>> withoutReply;
+  while (!waitingToSend_.empty()) {
+    if (pendingCalls_ < kMaxCallsAwaitingReply) {
+      sendNotify(waitingToSend_.front());
+    } else if (draining_) {
+      sendWithoutReply("Notify", notifyParameters(*waitingToSend_.front()));
+      withoutReply.push_back(waitingToSend_.front());
+    } else {
+      break;  // sent as answers come in
+    }
+    waitingToSend_.pop_front();
+  }
+  if (withoutReply.empty()) return;
+  // Waited for until the bus has them: written, they reach the server even
+  // if the process ends at once.
+  ++pendingCalls_;
+  g_dbus_connection_flush(
+      connection_.get(), nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<FlushCall> call(static_cast<FlushCall*>(data));
+        GError* error = nullptr;
+        g_dbus_connection_flush_finish(G_DBUS_CONNECTION(source), result, &error);
+        g_clear_error(&error);
+        --call->center->pendingCalls_;
+        for (const auto& notification : call->notifications) call->center->notifyReplied(notification, std::nullopt);
+      },
+      new FlushCall{this, std::move(withoutReply)});
+}
+
+GVariant* UserNotificationCenter::notifyParameters(const UserNotification& notification) const {
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   if (capabilities_.count("actions") > 0) {
@@ -248,12 +354,12 @@ void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>&
   }
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  if (notification->soundName() && capabilities_.count("sound") > 0) {
-    g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(utf8(notification->soundName()).c_str()));
+  if (notification.soundName() && capabilities_.count("sound") > 0) {
+    g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(utf8(notification.soundName()).c_str()));
   }
   // The informative text is plain text; a server that reads markup would
   // otherwise drop or misread "<" and "&".
-  std::string body = utf8(notification->informativeText());
+  std::string body = utf8(notification.informativeText());
   if (capabilities_.count("body-markup") > 0) {
     gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
     body = escaped;
@@ -261,13 +367,14 @@ void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>&
   }
   const char* application = g_get_prgname() != nullptr ? g_get_prgname() : program_invocation_short_name;
   // A notification delivered again replaces the one the server shows.
-  GVariant* parameters =
-      g_variant_new("(susssasa{sv}i)", application, notification->identifier(), "", utf8(notification->title()).c_str(),
-                    body.c_str(), &actions, &hints, -1);
+  return g_variant_new("(susssasa{sv}i)", application, notification.identifier(), "",
+                       utf8(notification.title()).c_str(), body.c_str(), &actions, &hints, -1);
+}
+
+void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>& notification) {
   ++pendingCalls_;
-  ++notifyCallsInFlight_;
   g_dbus_connection_call(
-      connection_.get(), kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
+      connection_.get(), kService, kPath, kInterface, "Notify", notifyParameters(*notification), G_VARIANT_TYPE("(u)"),
       G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<NotifyCall> call(static_cast<NotifyCall*>(data));
@@ -275,7 +382,6 @@ void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>&
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
         UserNotificationCenter* center = call->center;
         --center->pendingCalls_;
-        --center->notifyCallsInFlight_;
         std::optional<uint32_t> identifier;
         if (reply != nullptr) {
           guint32 value = 0;
@@ -290,6 +396,17 @@ void UserNotificationCenter::sendNotify(const std::shared_ptr<UserNotification>&
         if (!g_cancellable_is_cancelled(center->cancellable_.get())) center->sendWaiting();
       },
       new NotifyCall{this, notification});
+}
+
+void UserNotificationCenter::sendWithoutReply(const char* method, GVariant* parameters) {
+  GDBusMessage* message = g_dbus_message_new_method_call(kService, kPath, kInterface, method);
+  g_dbus_message_set_body(message, parameters);
+  g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
+  GError* error = nullptr;
+  if (!g_dbus_connection_send_message(connection_.get(), message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, &error)) {
+    g_clear_error(&error);  // the connection is closed: nothing reaches the server
+  }
+  g_object_unref(message);
 }
 
 void UserNotificationCenter::notifyReplied(const std::shared_ptr<UserNotification>& notification,
@@ -332,18 +449,9 @@ void UserNotificationCenter::removeDeliveredNotification(const std::shared_ptr<U
 
 void UserNotificationCenter::sendClose(uint32_t identifier) {
   if (!connection_ || g_dbus_connection_is_closed(connection_.get())) return;
-  ++pendingCalls_;
-  g_dbus_connection_call(
-      connection_.get(), kService, kPath, kInterface, "CloseNotification", g_variant_new("(u)", identifier), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
-      [](GObject* source, GAsyncResult* result, gpointer self) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (reply != nullptr) g_variant_unref(reply);
-        g_clear_error(&error);  // already gone: nothing to close
-        --static_cast<UserNotificationCenter*>(self)->pendingCalls_;
-      },
-      this);
+  // Its answer says nothing (a notification already gone is not an error),
+  // so it asks for none and takes nothing of the bus's budget of replies.
+  sendWithoutReply("CloseNotification", g_variant_new("(u)", identifier));
 }
 
 std::vector<std::shared_ptr<UserNotification>> UserNotificationCenter::deliveredNotifications() const {

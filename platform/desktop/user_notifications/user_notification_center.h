@@ -25,9 +25,12 @@
 //
 // The default centre does not lose deliveries when the process ends right
 // after them: at exit (atexit, which also runs for System.exit and when the
-// library is unloaded) it waits until the server has answered every Notify
-// sent or queued, for at most kDrainLimit in all and kDrainStallLimit without
-// an answer. Deliveries made after that are not waited for.
+// library is unloaded) it hands every delivery still queued to the bus at once
+// and waits for the server's answers, so the server has taken them all when
+// the process is gone (a server may look the sender up while it takes a
+// notification). The wait ends with the last answer; it is bounded by
+// kDrainLimit in all and kDrainStallLimit without an answer, and what was
+// handed to the bus by then still reaches the server.
 #pragma once
 
 #include <chrono>
@@ -50,6 +53,8 @@ typedef struct _GMainContext GMainContext;
 typedef struct _GMainLoop GMainLoop;
 typedef struct _GDBusConnection GDBusConnection;
 typedef struct _GCancellable GCancellable;
+typedef struct _GSource GSource;
+typedef struct _GVariant GVariant;
 
 namespace layer::desktop {
 
@@ -91,12 +96,18 @@ class UserNotificationCenter {
   // In the order of delivery.
   std::vector<std::shared_ptr<UserNotification>> deliveredNotifications() const;
 
-  // Waits until every delivery made so far has been answered by the server
-  // (or dropped for want of one), at most `limit` in all and `stallLimit`
-  // without progress. True when nothing is left waiting.
+  // Sends every queued delivery at once, without waiting for earlier answers
+  // (the ones beyond the bus's budget of calls awaiting replies go without
+  // asking for their id, so they are not listed), then waits until every
+  // delivery made so far has been answered by the server (or dropped for want
+  // of one), at most `limit` in all and `stallLimit` without progress. True
+  // when nothing is left waiting. Meant for the end of the process.
   bool drainPendingDeliveries(std::chrono::milliseconds limit, std::chrono::milliseconds stallLimit);
-  static constexpr std::chrono::milliseconds kDrainLimit{10000};
-  static constexpr std::chrono::milliseconds kDrainStallLimit{5000};
+  // A busy server (dunst redrawing a full screen on a loaded machine) may
+  // fall silent for seconds between two answers and still answer; one that
+  // has stopped answering costs the exit kDrainStallLimit.
+  static constexpr std::chrono::milliseconds kDrainLimit{30000};
+  static constexpr std::chrono::milliseconds kDrainStallLimit{10000};
 
   // The session bus address as the desktop gives it: DBUS_SESSION_BUS_ADDRESS,
   // else the per-user socket in XDG_RUNTIME_DIR. Nothing when neither is there
@@ -115,9 +126,14 @@ class UserNotificationCenter {
   void ensureDispatchThread();
   // On the dispatch thread.
   bool connect();
-  bool readCapabilities();
+  void askCapabilities();
+  void capabilitiesAnswered(GVariant* reply);
   void sendWaiting();
+  void sendQueued();
+  GVariant* notifyParameters(const UserNotification& notification) const;
   void sendNotify(const std::shared_ptr<UserNotification>& notification);
+  void sendWithoutReply(const char* method, GVariant* parameters);
+  void startDraining();
   void sendClose(uint32_t identifier);
   void notifyReplied(const std::shared_ptr<UserNotification>& notification, std::optional<uint32_t> identifier);
   void actionInvoked(uint32_t identifier);
@@ -135,6 +151,10 @@ class UserNotificationCenter {
   // Signalled whenever a delivery leaves awaitingIdentifier_.
   std::condition_variable answered_;
 
+  // Work posted to the dispatch thread, one idle source for each.
+  std::mutex postedMutex_;
+  std::deque<std::function<void()>> posted_;
+
   // Dispatch thread and what only it touches.
   std::once_flag threadStarted_;
   std::unique_ptr<GMainContext, GlibDeleter> context_;
@@ -143,17 +163,26 @@ class UserNotificationCenter {
   std::unique_ptr<GDBusConnection, GlibDeleter> connection_;
   // Cancels the calls still waiting for a reply when the centre ends.
   std::unique_ptr<GCancellable, GlibDeleter> cancellable_;
+  // Calls sent on connection_ whose reply (or failure) has not come back yet.
   unsigned pendingCalls_ = 0;
-  // What the server behind connection_ said it supports; asked again before
-  // each Notify until it has answered (a server may come after the bus).
+  // What the server behind connection_ said it supports. Asked once a
+  // connection, before its first Notify, and again after a failed answer (a
+  // server may come after the bus); the deliveries wait for the answer, which
+  // costs nothing, as a server answers in order.
+  enum class Capabilities { unknown, asking, known };
+  Capabilities capabilitiesState_ = Capabilities::unknown;
   std::set<std::string> capabilities_;
-  bool capabilitiesKnown_ = false;
+  // Ends the wait for an answer that does not come; the deliveries then go
+  // in the plain form, and a late answer still counts.
+  GSource* capabilitiesTimeout_ = nullptr;
   // A bus limits the calls a connection may have waiting for replies (128 by
-  // the daemon's default); a burst of deliveries waits here instead of being
-  // refused by the bus.
-  static constexpr unsigned kMaxNotifyCallsInFlight = 16;
+  // the daemon's built-in default) and refuses the calls beyond; a burst of
+  // deliveries waits here instead. Only Notify and GetCapabilities ask for
+  // replies. Once the centre is draining nothing waits:
+  // what is beyond the budget goes without a reply.
+  static constexpr unsigned kMaxCallsAwaitingReply = 96;
   std::deque<std::shared_ptr<UserNotification>> waitingToSend_;
-  unsigned notifyCallsInFlight_ = 0;
+  bool draining_ = false;
   unsigned actionSubscription_ = 0;
   unsigned closedSubscription_ = 0;
   unsigned long closedHandler_ = 0;

@@ -161,6 +161,46 @@ TEST_F(UserNotificationCenterTest, DeliveriesNeverWaitForTheServer) {
   EXPECT_EQ(center.deliveredNotifications().size(), 5u);
 }
 
+// Threads deliver, withdraw and list at once, and the drain meets them
+// half-way: every delivery reaches the server, the delegate hears each one that
+// got an id, and the drain ends with the last answer.
+TEST_F(UserNotificationCenterTest, ManyThreadsDeliverWithdrawListAndDrainAtOnce) {
+  constexpr int kThreads = 16;
+  constexpr int kEach = 20;
+  std::atomic<bool> delivering{true};
+  std::thread reader([&] {
+    while (delivering) {
+      for (const auto& n : center.deliveredNotifications()) EXPECT_NE(n->identifier(), 0u);
+      std::this_thread::sleep_for(100us);
+    }
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        auto n = makeNotification(u"many", nullptr, nullptr);
+        center.deliverNotification(n);
+        if (i % 5 == t % 5) center.removeDeliveredNotification(n);
+      }
+    });
+  }
+  // Half-way through the burst, as at exit while other threads still deliver.
+  std::atomic<bool> drainedDuringTheBurst{false};
+  std::thread drainer([&] { drainedDuringTheBurst = center.drainPendingDeliveries(30s, 10s); });
+  for (std::thread& t : threads) t.join();
+  drainer.join();
+  EXPECT_TRUE(drainedDuringTheBurst);
+  EXPECT_TRUE(center.drainPendingDeliveries(30s, 10s));
+  delivering = false;
+  reader.join();
+  // The ones sent without a reply are on the bus; the server reads them next.
+  EXPECT_TRUE(waitFor([&] { return recordedCalls("Notify").size() == firstNotify + kThreads * kEach; }))
+      << recordedCalls("Notify").size() - firstNotify << " of " << kThreads * kEach;
+  const auto listed = center.deliveredNotifications();
+  EXPECT_LE(listed.size(), static_cast<size_t>(delegate.delivered.load()));
+  for (const auto& n : listed) EXPECT_NE(n->identifier(), 0u);
+}
+
 TEST(UserNotificationCenterWithoutServer, DeliveriesShowNothingAndDoNotFail) {
   for (const char* address :
        std::initializer_list<const char*>{"unix:path=/nonexistent/bus", "not an address", nullptr}) {

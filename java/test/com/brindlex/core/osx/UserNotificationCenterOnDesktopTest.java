@@ -1,11 +1,11 @@
 package com.brindlex.core.osx;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.brindlex.testing.ChildJava;
 import com.brindlex.testing.Dunst;
 import com.brindlex.testing.Dunst.Shown;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
@@ -90,19 +90,21 @@ class UserNotificationCenterOnDesktopTest {
         }, 30, "100 notifications in dunst");
     }
 
+    /**
+     * A program that delivers from many threads and ends at once (returning from main, or
+     * System.exit): dunst has every notification, and the program ended with dunst's last answer.
+     * Repeated, as a lost tail shows in some runs only.
+     */
     @ParameterizedTest
     @ValueSource(strings = {"return", "exit"})
-    void aProgramThatEndsRightAfterDeliveringLosesNothing(String ending) throws Exception {
-        String prefix = unique("last words " + ending);
-        int count = 60;
-        Process child = new ProcessBuilder(ChildJava.command(),
-                "-Xcheck:jni", "-Djava.library.path=" + System.getProperty("java.library.path"),
-                "-cp", System.getProperty("java.class.path"), DeliverThenExit.class.getName(), prefix,
-                Integer.toString(count), ending).inheritIO().start();
-        assertEquals(0, child.waitFor());
-        // No waiting: once the program has ended, the daemon has them all.
-        Dunst.closeAll();
-        assertEquals(count, countShownWith(prefix));
-        assertTrue(shownWith(prefix).get(count - 1).summary().endsWith(" " + (count - 1)));
+    void aProgramThatEndsRightAfterABurstLosesNothing(String ending) throws Exception {
+        Path checker = Path.of(System.getProperty("layer.source.dir"),
+                "platform/desktop/user_notifications/testing/check-deliveries-at-exit");
+        Process check = new ProcessBuilder(checker.toString(), "--runs", "3", "101",
+                ChildJava.command(), "-Xcheck:jni",
+                "-Djava.library.path=" + System.getProperty("java.library.path"),
+                "-cp", System.getProperty("java.class.path"), DeliverThenExit.class.getName(), "{prefix}", "100",
+                ending, "8").inheritIO().start();
+        assertEquals(0, check.waitFor(), "every run of the program delivered all and ended with the last answer");
     }
 }

@@ -112,4 +112,50 @@ class UserNotificationCenterTest {
         NotificationServer.waitFor(() -> NotificationServer.closed(some), "CloseNotification");
         assertTrue(NotificationServer.closed(some));
     }
+
+    /**
+     * Sixteen threads deliver at once: every notification reaches the server exactly once, with
+     * the same content one thread alone gets, and every id is different.
+     */
+    @Test
+    void sixteenThreadsAtOnceGetWhatOneThreadGets() throws Exception {
+        String alone = unique("alone");
+        UserNotificationCenter.nativeDeliverNotification(alone, "s", "a < b & \"c\" — é", "bell");
+        String expected = content(NotificationServer.notifyHolding(alone)).replace(alone, "TITLE");
+
+        String prefix = unique("stress");
+        int threads = 16;
+        int each = 40;
+        java.util.concurrent.CyclicBarrier start = new java.util.concurrent.CyclicBarrier(threads);
+        List<Thread> workers = new ArrayList<>();
+        for (int t = 0; t < threads; t++) {
+            final int thread = t;
+            workers.add(new Thread(() -> {
+                try {
+                    start.await();
+                } catch (Exception e) {
+                    throw new AssertionError(e);
+                }
+                for (int i = 0; i < each; i++) {
+                    UserNotificationCenter.nativeDeliverNotification(prefix + " " + thread + "." + i, "s",
+                            "a < b & \"c\" — é", "bell");
+                }
+            }));
+        }
+        workers.forEach(Thread::start);
+        for (Thread w : workers) w.join();
+        NotificationServer.waitFor(() -> NotificationServer.calls("Notify").stream()
+                .filter(c -> c.contains(prefix)).count() == threads * each, "every Notify call");
+        java.util.Set<String> titles = new java.util.HashSet<>();
+        java.util.Set<Long> ids = new java.util.HashSet<>();
+        for (String call : NotificationServer.calls("Notify")) {
+            if (!call.contains(prefix)) continue;
+            String c = content(call);
+            String title = c.substring(1, c.indexOf('"', 1));
+            assertTrue(titles.add(title), "delivered once: " + title);
+            assertTrue(ids.add(NotificationServer.idOf(call)), "an id of its own");
+            assertEquals(expected, c.replace(title, "TITLE"));
+        }
+        assertEquals(threads * each, titles.size());
+    }
 }
