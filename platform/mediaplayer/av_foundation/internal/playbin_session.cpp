@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/mediaplayer/av_foundation/gstreamer_runtime.h"
+#include "platform/mediaplayer/av_foundation/internal/counted_duration.h"
 
 namespace layer::mediaplayer::internal {
 
@@ -127,14 +128,14 @@ std::unique_ptr<PlaybinSession> PlaybinSession::start(const std::string& uri, st
   g_object_set(playbin, "uri", uri.c_str(), "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "audio-sink", sink,
                "video-sink", videoSink, nullptr);
 
-  std::unique_ptr<PlaybinSession> session(new PlaybinSession(playbin));
+  std::unique_ptr<PlaybinSession> session(new PlaybinSession(playbin, uri));
   // A failure to start is also posted on the bus as an error, which sets the
   // state; the return value adds nothing.
   gst_element_set_state(playbin, GST_STATE_PAUSED);
   return session;
 }
 
-PlaybinSession::PlaybinSession(GstElement* playbin) : playbin_(playbin) {
+PlaybinSession::PlaybinSession(GstElement* playbin, std::string uri) : playbin_(playbin), uri_(std::move(uri)) {
   GstBus* bus = gst_element_get_bus(playbin_);
   gst_bus_set_sync_handler(bus, &PlaybinSession::onBusMessage, this, nullptr);
   gst_object_unref(bus);
@@ -187,7 +188,16 @@ void PlaybinSession::handleMessage(GstMessage* message) {
       gchar* debug = nullptr;
       gst_message_parse_error(message, &rawError, &debug);
       ScopedGError error(rawError);
-      fail(errorFromGStreamer(error.get(), debug));
+      if (loadState() == LoadState::Ready && error->domain == GST_RESOURCE_ERROR &&
+          error->code == GST_RESOURCE_ERROR_SEEK) {
+        // The source cannot go where a seek asked (an HTTP server without
+        // byte ranges): the media is still there from the beginning.
+        if (!restarting_.exchange(true, std::memory_order_acq_rel)) {
+          tasks_.post([this] { restartAfterRefusedSeek(); });
+        }
+      } else if (!restarting_.load(std::memory_order_acquire)) {  // else the stopped stream's echo
+        fail(errorFromGStreamer(error.get(), debug));
+      }
       g_free(debug);
       break;
     }
@@ -276,10 +286,27 @@ void PlaybinSession::pause() {
 }
 
 void PlaybinSession::seek(int64_t positionNs) {
+  const std::optional<int64_t> end = duration();
+  if (end && positionNs > *end) positionNs = *end;
   if (positionNs < 0) positionNs = 0;
   std::lock_guard lock(stateChangeMutex_);
-  if (loadState() == LoadState::Failed) return;
+  if (loadState() == LoadState::Failed || seeksRefused_) return;
   seekLocked(positionNs);
+}
+
+void PlaybinSession::restartAfterRefusedSeek() {
+  std::lock_guard lock(stateChangeMutex_);
+  if (loadState() == LoadState::Failed) return;
+  seeksRefused_ = true;
+  seekGeneration_.fetch_add(1, std::memory_order_acq_rel);  // an end of stream from before is void
+  pendingSeekNs_.store(kNoSeek, std::memory_order_release);
+  lastPositionNs_.store(0, std::memory_order_relaxed);
+  // Back to ready closes the connection and stops the streaming threads, so
+  // nothing more echoes the refusal; the preroll fetches the media anew.
+  gst_element_set_state(playbin_, GST_STATE_READY);
+  restarting_.store(false, std::memory_order_release);
+  gst_element_set_state(playbin_, isPlaying() ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+  seeksIssued_.store(seekGeneration_.load(std::memory_order_acquire), std::memory_order_release);
 }
 
 void PlaybinSession::seekLocked(int64_t positionNs) {
@@ -304,6 +331,10 @@ int64_t PlaybinSession::position() const {
   }
   gint64 position = 0;
   if (gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) && position >= 0) {
+    // The sink's clock runs on past the last sample until the pause at the
+    // end lands; the media ends at its duration.
+    const std::optional<int64_t> end = duration();
+    if (end && position > *end) position = *end;
     lastPositionNs_.store(position, std::memory_order_relaxed);
     return position;
   }
@@ -312,6 +343,8 @@ int64_t PlaybinSession::position() const {
 
 std::optional<int64_t> PlaybinSession::duration() const {
   if (loadState() != LoadState::Ready) return std::nullopt;
+  std::call_once(countedDurationOnce_, [this] { countedDurationNs_ = countedDurationNs(uri_); });
+  if (countedDurationNs_) return countedDurationNs_;
   gint64 duration = 0;
   if (gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) && duration >= 0) {
     knownDurationNs_.store(duration, std::memory_order_relaxed);
