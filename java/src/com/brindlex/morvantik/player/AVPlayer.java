@@ -77,7 +77,8 @@ public final class AVPlayer {
     public static native long getDuration(long player);
 
     /**
-     * Ends the handle. Calls on it still under way on other threads finish first; later calls act as for 0.
+     * Ends the handle at once. Calls on it still under way on other threads finish on the player, which goes
+     * when the last of them returns; later calls act as for 0.
      */
     public static native void close(long player);
 }
