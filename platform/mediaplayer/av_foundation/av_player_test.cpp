@@ -150,6 +150,28 @@ TEST_F(AVPlayerTest, SeekReportsItsTargetAndPlaybackPausesAtTheEnd) {
   EXPECT_NEAR(seconds(player->currentTime()), 2.5, 0.05);
 }
 
+// A seek asked for while the pipeline still prerolls (just made, or remade by
+// the first start on a slow machine) cannot be taken yet; it is kept and runs
+// once the preroll is over.
+TEST_F(AVPlayerTest, SeekDuringThePrerollRunsOnceItIsOver) {
+  for (const char* name : {"tone.wav", "tone.mp3"}) {
+    SCOPED_TRACE(name);
+    std::optional<NSError> failure;
+    auto session = internal::PlaybinSession::start(mediaURL(name), &failure);
+    ASSERT_TRUE(session);
+    session->seek(1500 * 1000 * 1000LL);  // the preroll has barely begun
+    EXPECT_EQ(session->position(), 1500 * 1000 * 1000LL);
+    ASSERT_EQ(session->waitWhileLoading(10s), internal::PlaybinSession::LoadState::Ready);
+    for (int i = 0; i < 100 && std::llabs(session->position() - 1500 * 1000 * 1000LL) > 30 * 1000 * 1000LL; ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NEAR(static_cast<double>(session->position()) / 1e9, 1.5, 0.03);
+    session->play();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_GT(static_cast<double>(session->position()) / 1e9, 1.6) << "plays on from the seek";
+  }
+}
+
 TEST_F(AVPlayerTest, SeeksClampToTheMedia) {
   AVPlayer::Ref player = playerFor(mediaURL("tone.wav"));
   ASSERT_EQ(settledStatus(*player), AVPlayerItemStatusReadyToPlay);

@@ -178,9 +178,22 @@ void PlaybinSession::handleMessage(GstMessage* message) {
           readyAtNs_.store(steadyNowNs(), std::memory_order_release);
           announceLoadSettled();
         }
-        if (seeksIssued_.load(std::memory_order_acquire) == seekGeneration_.load(std::memory_order_acquire)) {
+        if (deferredSeekNs_.load(std::memory_order_acquire) != kNoSeek) {
+          postDeferredSeek();
+        } else if (seeksIssued_.load(std::memory_order_acquire) == seekGeneration_.load(std::memory_order_acquire)) {
           pendingSeekNs_.store(kNoSeek, std::memory_order_release);
         }
+      }
+      break;
+    case GST_MESSAGE_STATE_CHANGED:
+      // A preroll folded into a state change to playing ends without an
+      // announcement of its own; this is the end of the change.
+      if (GST_MESSAGE_SRC(message) == GST_OBJECT(playbin_) &&
+          deferredSeekNs_.load(std::memory_order_acquire) != kNoSeek) {
+        GstState now = GST_STATE_VOID_PENDING;
+        GstState pending = GST_STATE_VOID_PENDING;
+        gst_message_parse_state_changed(message, nullptr, &now, &pending);
+        if (now >= GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING) postDeferredSeek();
       }
       break;
     case GST_MESSAGE_ERROR: {
@@ -298,6 +311,7 @@ void PlaybinSession::restartAfterRefusedSeek() {
   std::lock_guard lock(stateChangeMutex_);
   if (loadState() == LoadState::Failed) return;
   seeksRefused_ = true;
+  deferredSeekNs_.store(kNoSeek, std::memory_order_release);
   seekGeneration_.fetch_add(1, std::memory_order_acq_rel);  // an end of stream from before is void
   pendingSeekNs_.store(kNoSeek, std::memory_order_release);
   lastPositionNs_.store(0, std::memory_order_relaxed);
@@ -314,10 +328,26 @@ void PlaybinSession::seekLocked(int64_t positionNs) {
   pendingSeekNs_.store(positionNs, std::memory_order_release);
   lastPositionNs_.store(positionNs, std::memory_order_relaxed);
   const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  if (!gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
+  if (gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
+    deferredSeekNs_.store(kNoSeek, std::memory_order_release);  // this one goes after any deferred
+  } else if (gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
+    // A pipeline still prerolling (the first start remade its stream, on a
+    // slow machine) has no streams to seek yet: the seek waits for the end of
+    // the preroll, and the position reports its target meanwhile.
+    deferredSeekNs_.store(positionNs, std::memory_order_release);
+    if (gst_element_get_state(playbin_, nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC) postDeferredSeek();
+  } else {
     pendingSeekNs_.store(kNoSeek, std::memory_order_release);
   }
   seeksIssued_.store(seekGeneration_.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+void PlaybinSession::postDeferredSeek() {
+  tasks_.post([this] {
+    std::lock_guard lock(stateChangeMutex_);
+    const int64_t target = deferredSeekNs_.exchange(kNoSeek, std::memory_order_acq_rel);
+    if (target != kNoSeek && loadState() != LoadState::Failed) seekLocked(target);
+  });
 }
 
 int64_t PlaybinSession::position() const {
@@ -326,6 +356,7 @@ int64_t PlaybinSession::position() const {
     // A flushing seek runs until the pipeline has prerolled again. Its end is
     // not always announced (a play() during the preroll folds the preroll
     // into the state change), so the pipeline's pending state decides too.
+    if (deferredSeekNs_.load(std::memory_order_acquire) != kNoSeek) return pending;
     if (gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) return pending;
     pendingSeekNs_.compare_exchange_strong(pending, kNoSeek, std::memory_order_acq_rel);
   }

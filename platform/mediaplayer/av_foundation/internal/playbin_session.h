@@ -86,6 +86,8 @@ class PlaybinSession {
   void pauseAtEndOfStream(uint64_t seekGeneration);
   // With stateChangeMutex_ held.
   void seekLocked(int64_t positionNs);
+  // Runs the deferred seek on the task thread, once the preroll has ended.
+  void postDeferredSeek();
   // After the source refused a seek: plays (or stays paused) from the start.
   void restartAfterRefusedSeek();
   void startFreshStream();
@@ -117,6 +119,8 @@ class PlaybinSession {
   std::atomic<int64_t> readyAtNs_{0};
   static constexpr int64_t kNoSeek = -1;
   mutable std::atomic<int64_t> pendingSeekNs_{kNoSeek};
+  // A seek asked for while the pipeline could not take it yet (prerolling).
+  std::atomic<int64_t> deferredSeekNs_{kNoSeek};
   // Counts seeks, so that an end of stream overtaken by a seek is ignored.
   std::atomic<uint64_t> seekGeneration_{0};
   // The generation of the last seek whose call has returned.
