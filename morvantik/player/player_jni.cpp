@@ -1,6 +1,7 @@
-// AVPlayer's native methods: one platform player per handle. The handle is the
-// player's address; open takes one reference on it and close gives it back.
-// Every method accepts a zero handle and then does nothing.
+// AVPlayer's native methods: one platform player per handle. open puts the
+// player in the handle table and close takes it out; every other method finds
+// it there for the length of the call. Every method accepts a zero handle, or
+// one already closed, and then does nothing.
 #include <jni.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "common/jni/scoped_string_chars.h"
 #include "common/jni/throw.h"
 #include "morvantik/player/player_exceptions.h"
+#include "morvantik/player/player_handles.h"
 #include "morvantik/player/player_time.h"
 #include "platform/foundation/core_foundation/cf_string.h"
 #include "platform/foundation/core_foundation/ns_url.h"
@@ -31,7 +33,10 @@ struct CFReleaser {
 using ScopedCFURL = std::unique_ptr<const __CFURL, CFReleaser>;
 using ScopedCFString = std::unique_ptr<const __CFString, CFReleaser>;
 
-AVPlayer* playerFrom(jlong handle) { return reinterpret_cast<AVPlayer*>(static_cast<intptr_t>(handle)); }
+using layer::player::playerHandles;
+using layer::player::SharedPlayer;
+
+SharedPlayer playerFrom(jlong handle) { return playerHandles().find(handle); }
 
 // The URL made from the Java string's UTF-16 units as URLWithString: reads
 // them (null when the text is not a URL even once encoded); false when the
@@ -75,7 +80,7 @@ JNIEXPORT jlong JNICALL Java_com_brindlex_morvantik_player_AVPlayer_open(JNIEnv*
   if (item->status() == layer::mediaplayer::AVPlayerItemStatusReadyToPlay) {
     player->setActionAtItemEnd(layer::mediaplayer::AVPlayerActionAtItemEndPause);
     // This call's reference becomes the handle's; close gives it back.
-    return static_cast<jlong>(reinterpret_cast<intptr_t>(player.release()));
+    return playerHandles().add(layer::player::sharePlayer(std::move(player)));
   }
 
   std::optional<NSError> error = item->error();
@@ -89,58 +94,59 @@ JNIEXPORT jlong JNICALL Java_com_brindlex_morvantik_player_AVPlayer_open(JNIEnv*
 }
 
 JNIEXPORT void JNICALL Java_com_brindlex_morvantik_player_AVPlayer_start(JNIEnv*, jclass, jlong handle) {
-  if (AVPlayer* player = playerFrom(handle)) player->play();
+  if (SharedPlayer player = playerFrom(handle)) player->play();
 }
 
 JNIEXPORT void JNICALL Java_com_brindlex_morvantik_player_AVPlayer_stop(JNIEnv*, jclass, jlong handle) {
-  if (AVPlayer* player = playerFrom(handle)) player->pause();
+  if (SharedPlayer player = playerFrom(handle)) player->pause();
 }
 
 JNIEXPORT void JNICALL Java_com_brindlex_morvantik_player_AVPlayer_reset(JNIEnv*, jclass, jlong handle) {
-  if (AVPlayer* player = playerFrom(handle)) player->seekToTime(kCMTimeZero);
+  if (SharedPlayer player = playerFrom(handle)) player->seekToTime(kCMTimeZero);
 }
 
 JNIEXPORT jboolean JNICALL Java_com_brindlex_morvantik_player_AVPlayer_isPlaying(JNIEnv*, jclass, jlong handle) {
-  const AVPlayer* player = playerFrom(handle);
+  const SharedPlayer player = playerFrom(handle);
   return player && player->rate() > 0.0f ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT void JNICALL Java_com_brindlex_morvantik_player_AVPlayer_setMuted(JNIEnv*, jclass, jlong handle,
                                                                             jboolean muted) {
-  if (AVPlayer* player = playerFrom(handle)) player->setMuted(muted != JNI_FALSE);
+  if (SharedPlayer player = playerFrom(handle)) player->setMuted(muted != JNI_FALSE);
 }
 
 JNIEXPORT jboolean JNICALL Java_com_brindlex_morvantik_player_AVPlayer_isMuted(JNIEnv*, jclass, jlong handle) {
-  const AVPlayer* player = playerFrom(handle);
+  const SharedPlayer player = playerFrom(handle);
   return player && player->isMuted() ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT void JNICALL Java_com_brindlex_morvantik_player_AVPlayer_setVolume(JNIEnv*, jclass, jlong handle,
                                                                              jfloat volume) {
-  if (AVPlayer* player = playerFrom(handle)) player->setVolume(volume);
+  if (SharedPlayer player = playerFrom(handle)) player->setVolume(volume);
 }
 
 JNIEXPORT jfloat JNICALL Java_com_brindlex_morvantik_player_AVPlayer_getVolume(JNIEnv*, jclass, jlong handle) {
-  const AVPlayer* player = playerFrom(handle);
+  const SharedPlayer player = playerFrom(handle);
   return player ? player->volume() : 0.0f;
 }
 
 JNIEXPORT void JNICALL Java_com_brindlex_morvantik_player_AVPlayer_setTime(JNIEnv*, jclass, jlong handle,
                                                                            jlong milliseconds) {
-  if (AVPlayer* player = playerFrom(handle)) player->seekToTime(layer::player::timeFromMilliseconds(milliseconds));
+  if (SharedPlayer player = playerFrom(handle)) player->seekToTime(layer::player::timeFromMilliseconds(milliseconds));
 }
 
 JNIEXPORT jlong JNICALL Java_com_brindlex_morvantik_player_AVPlayer_getTime(JNIEnv*, jclass, jlong handle) {
-  const AVPlayer* player = playerFrom(handle);
+  const SharedPlayer player = playerFrom(handle);
   return layer::player::millisecondsFromTime(player ? player->currentTime() : kCMTimeInvalid);
 }
 
 JNIEXPORT jlong JNICALL Java_com_brindlex_morvantik_player_AVPlayer_getDuration(JNIEnv*, jclass, jlong handle) {
-  const AVPlayer* player = playerFrom(handle);
+  const SharedPlayer player = playerFrom(handle);
   const AVPlayerItem* item = player ? player->currentItem() : nullptr;
   return layer::player::millisecondsFromTime(item ? item->duration() : kCMTimeInvalid);
 }
 
 JNIEXPORT void JNICALL Java_com_brindlex_morvantik_player_AVPlayer_close(JNIEnv*, jclass, jlong handle) {
-  if (AVPlayer* player = playerFrom(handle)) CFRelease(player);
+  // Calls still under way keep the player until they return.
+  playerHandles().remove(handle);
 }

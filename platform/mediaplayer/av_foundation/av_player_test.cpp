@@ -8,22 +8,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <iterator>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/mediaplayer/av_foundation/internal/counted_duration.h"
 #include "platform/mediaplayer/av_foundation/internal/playbin_session.h"
-
-// GLib allocates a block in its library constructor that it never frees;
-// full stacks let the suppression name exactly that one.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-  return "fast_unwind_on_malloc=0:malloc_context_size=8";
-}
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:_dl_init\n";
-}
 
 namespace layer::mediaplayer {
 namespace {
@@ -153,6 +148,170 @@ TEST_F(AVPlayerTest, SeekReportsItsTargetAndPlaybackPausesAtTheEnd) {
   for (int i = 0; i < 300 && player->rate() > 0.0f; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(player->rate(), 0.0f);
   EXPECT_NEAR(seconds(player->currentTime()), 2.5, 0.05);
+}
+
+// A seek asked for while the pipeline still prerolls (just made, or remade by
+// the first start on a slow machine) cannot be taken yet; it is kept and runs
+// once the preroll is over.
+TEST_F(AVPlayerTest, SeekDuringThePrerollRunsOnceItIsOver) {
+  for (const char* name : {"tone.wav", "tone.mp3"}) {
+    SCOPED_TRACE(name);
+    std::optional<NSError> failure;
+    auto session = internal::PlaybinSession::start(mediaURL(name), &failure);
+    ASSERT_TRUE(session);
+    session->seek(1500 * 1000 * 1000LL);  // the preroll has barely begun
+    EXPECT_EQ(session->position(), 1500 * 1000 * 1000LL);
+    ASSERT_EQ(session->waitWhileLoading(10s), internal::PlaybinSession::LoadState::Ready);
+    for (int i = 0; i < 100 && std::llabs(session->position() - 1500 * 1000 * 1000LL) > 30 * 1000 * 1000LL; ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NEAR(static_cast<double>(session->position()) / 1e9, 1.5, 0.03);
+    session->play();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_GT(static_cast<double>(session->position()) / 1e9, 1.6) << "plays on from the seek";
+  }
+}
+
+TEST_F(AVPlayerTest, SeeksClampToTheMedia) {
+  AVPlayer::Ref player = playerFor(mediaURL("tone.wav"));
+  ASSERT_EQ(settledStatus(*player), AVPlayerItemStatusReadyToPlay);
+  const double duration = seconds(player->currentItem()->duration());
+  struct Case {
+    CMTime target;
+    double expected;
+  };
+  const Case cases[] = {
+      {CMTimeMakeWithSeconds(15.041, 1000), duration},
+      {CMTimeMake(INT64_MAX, 1000), duration},
+      {CMTimeMake(INT64_MAX, 1), duration},
+      {CMTimeMakeWithSeconds(-3.0, 1000), 0.0},
+      {CMTimeMakeWithSeconds(1.25, 1000), 1.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.value);
+    player->seekToTime(c.target);
+    EXPECT_NEAR(seconds(player->currentTime()), c.expected, 0.001);
+  }
+}
+
+// Raw MPEG audio without a frame-count header has the count of its frames as
+// its duration; every other file leaves the duration to GStreamer.
+TEST(CountedDuration, CountsOnlyLocalMpegAudioThatDoesNotStateItsLength) {
+  auto media = [](const char* name) {
+    return layer::foundation::fileURLText(std::string(LAYER_PLAYER_MEDIA_DIR) + "/" + name);
+  };
+  struct Case {
+    std::string uri;
+    std::optional<double> seconds;
+  };
+  const Case cases[] = {
+      {media("vbr.mp3"), 60.0},           // VBR, no header: GStreamer's estimate would be seconds off
+      {media("stream.mp3"), 5.04},        // CBR, no header
+      {media("tone.mp3"), std::nullopt},  // a Xing header states the count
+      {media("long.mp3"), std::nullopt},
+      {media("tone.wav"), std::nullopt},
+      {media("tone.flac"), std::nullopt},
+      {media("tone.m4a"), std::nullopt},
+      {"file:///nonexistent/nothing-here.mp3", std::nullopt},
+      {"http://127.0.0.1:9/stream.mp3", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    const std::optional<int64_t> ns = internal::countedDurationNs(c.uri);
+    ASSERT_EQ(ns.has_value(), c.seconds.has_value());
+    if (ns) {
+      EXPECT_NEAR(static_cast<double>(*ns) / 1e9, *c.seconds, 0.05);
+    }
+  }
+}
+
+TEST_F(AVPlayerTest, MpegAudioWithoutAFrameCountKnowsItsDurationWhenReadyAndKeepsIt) {
+  AVPlayer::Ref player = playerFor(mediaURL("vbr.mp3"));
+  ASSERT_EQ(settledStatus(*player), AVPlayerItemStatusReadyToPlay);
+  const CMTime duration = player->currentItem()->duration();
+  ASSERT_TRUE(CMTIME_IS_NUMERIC(duration));
+  EXPECT_NEAR(seconds(duration), 60.0, 0.05);
+  player->play();
+  std::this_thread::sleep_for(1s);
+  const CMTime later = player->currentItem()->duration();
+  EXPECT_EQ(later.value, duration.value);
+  EXPECT_EQ(later.timescale, duration.timescale);
+}
+
+// The player's own threads (the task thread that pauses at the end, the bus
+// handler on GStreamer's streaming threads) and callers on many threads at
+// once: controls, seeks into the last moments so that the end keeps coming,
+// and reads, all on one player.
+TEST_F(AVPlayerTest, ManyThreadsControlAndReadOnePlayer) {
+  AVPlayer::Ref player = playerFor(mediaURL("tone.wav"));
+  ASSERT_EQ(settledStatus(*player), AVPlayerItemStatusReadyToPlay);
+  player->setActionAtItemEnd(AVPlayerActionAtItemEndPause);
+  const double duration = seconds(player->currentItem()->duration());
+  std::atomic<bool> stop{false};
+  std::atomic<int> badTimes{0};
+  std::atomic<int> badDurations{0};
+  std::atomic<double> lastBadTime{0.0};
+  std::atomic<double> lastBadDuration{0.0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(t);
+      while (!stop.load()) {
+        switch (random() % 6) {
+          case 0:
+            player->play();
+            break;
+          case 1:
+            player->pause();
+            break;
+          case 2:
+            player->seekToTime(CMTimeMakeWithSeconds(duration - 0.05 * (random() % 4), 1000));
+            break;
+          case 3:
+            player->setVolume(static_cast<float>(random() % 10) / 4.0f);
+            break;
+          case 4:
+            player->setMuted(random() % 2 == 0);
+            break;
+          default:
+            player->seekToTime(kCMTimeZero);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 5));
+      }
+    });
+  }
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      while (!stop.load()) {
+        const double now = seconds(player->currentTime());
+        if (!(now >= 0.0 && now <= duration + 0.05)) {
+          badTimes.fetch_add(1);
+          lastBadTime.store(now);
+        }
+        const double length = seconds(player->currentItem()->duration());
+        if (length != duration) {
+          badDurations.fetch_add(1);
+          lastBadDuration.store(length);
+        }
+        (void)player->rate();
+        (void)player->volume();
+        (void)player->isMuted();
+      }
+    });
+  }
+  std::this_thread::sleep_for(3s);
+  stop.store(true);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(badTimes.load(), 0) << "for instance " << lastBadTime.load() << " s";
+  EXPECT_EQ(badDurations.load(), 0) << "for instance " << lastBadDuration.load() << " s";
+  // Still a working player afterwards.
+  player->seekToTime(CMTimeMakeWithSeconds(1.0, 1000));
+  player->play();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(player->rate(), 1.0f);
+  EXPECT_GT(seconds(player->currentTime()), 1.1);
 }
 
 void customHandler(int) {}

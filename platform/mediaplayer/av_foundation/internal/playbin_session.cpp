@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/mediaplayer/av_foundation/gstreamer_runtime.h"
+#include "platform/mediaplayer/av_foundation/internal/counted_duration.h"
 
 namespace layer::mediaplayer::internal {
 
@@ -127,14 +128,14 @@ std::unique_ptr<PlaybinSession> PlaybinSession::start(const std::string& uri, st
   g_object_set(playbin, "uri", uri.c_str(), "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "audio-sink", sink,
                "video-sink", videoSink, nullptr);
 
-  std::unique_ptr<PlaybinSession> session(new PlaybinSession(playbin));
+  std::unique_ptr<PlaybinSession> session(new PlaybinSession(playbin, uri));
   // A failure to start is also posted on the bus as an error, which sets the
   // state; the return value adds nothing.
   gst_element_set_state(playbin, GST_STATE_PAUSED);
   return session;
 }
 
-PlaybinSession::PlaybinSession(GstElement* playbin) : playbin_(playbin) {
+PlaybinSession::PlaybinSession(GstElement* playbin, std::string uri) : playbin_(playbin), uri_(std::move(uri)) {
   GstBus* bus = gst_element_get_bus(playbin_);
   gst_bus_set_sync_handler(bus, &PlaybinSession::onBusMessage, this, nullptr);
   gst_object_unref(bus);
@@ -177,9 +178,22 @@ void PlaybinSession::handleMessage(GstMessage* message) {
           readyAtNs_.store(steadyNowNs(), std::memory_order_release);
           announceLoadSettled();
         }
-        if (seeksIssued_.load(std::memory_order_acquire) == seekGeneration_.load(std::memory_order_acquire)) {
+        if (deferredSeekNs_.load(std::memory_order_acquire) != kNoSeek) {
+          postDeferredSeek();
+        } else if (seeksIssued_.load(std::memory_order_acquire) == seekGeneration_.load(std::memory_order_acquire)) {
           pendingSeekNs_.store(kNoSeek, std::memory_order_release);
         }
+      }
+      break;
+    case GST_MESSAGE_STATE_CHANGED:
+      // A preroll folded into a state change to playing ends without an
+      // announcement of its own; this is the end of the change.
+      if (GST_MESSAGE_SRC(message) == GST_OBJECT(playbin_) &&
+          deferredSeekNs_.load(std::memory_order_acquire) != kNoSeek) {
+        GstState now = GST_STATE_VOID_PENDING;
+        GstState pending = GST_STATE_VOID_PENDING;
+        gst_message_parse_state_changed(message, nullptr, &now, &pending);
+        if (now >= GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING) postDeferredSeek();
       }
       break;
     case GST_MESSAGE_ERROR: {
@@ -187,7 +201,16 @@ void PlaybinSession::handleMessage(GstMessage* message) {
       gchar* debug = nullptr;
       gst_message_parse_error(message, &rawError, &debug);
       ScopedGError error(rawError);
-      fail(errorFromGStreamer(error.get(), debug));
+      if (loadState() == LoadState::Ready && error->domain == GST_RESOURCE_ERROR &&
+          error->code == GST_RESOURCE_ERROR_SEEK) {
+        // The source cannot go where a seek asked (an HTTP server without
+        // byte ranges): the media is still there from the beginning.
+        if (!restarting_.exchange(true, std::memory_order_acq_rel)) {
+          tasks_.post([this] { restartAfterRefusedSeek(); });
+        }
+      } else if (!restarting_.load(std::memory_order_acquire)) {  // else the stopped stream's echo
+        fail(errorFromGStreamer(error.get(), debug));
+      }
       g_free(debug);
       break;
     }
@@ -276,10 +299,28 @@ void PlaybinSession::pause() {
 }
 
 void PlaybinSession::seek(int64_t positionNs) {
+  const std::optional<int64_t> end = duration();
+  if (end && positionNs > *end) positionNs = *end;
   if (positionNs < 0) positionNs = 0;
   std::lock_guard lock(stateChangeMutex_);
-  if (loadState() == LoadState::Failed) return;
+  if (loadState() == LoadState::Failed || seeksRefused_) return;
   seekLocked(positionNs);
+}
+
+void PlaybinSession::restartAfterRefusedSeek() {
+  std::lock_guard lock(stateChangeMutex_);
+  if (loadState() == LoadState::Failed) return;
+  seeksRefused_ = true;
+  deferredSeekNs_.store(kNoSeek, std::memory_order_release);
+  seekGeneration_.fetch_add(1, std::memory_order_acq_rel);  // an end of stream from before is void
+  pendingSeekNs_.store(kNoSeek, std::memory_order_release);
+  lastPositionNs_.store(0, std::memory_order_relaxed);
+  // Back to ready closes the connection and stops the streaming threads, so
+  // nothing more echoes the refusal; the preroll fetches the media anew.
+  gst_element_set_state(playbin_, GST_STATE_READY);
+  restarting_.store(false, std::memory_order_release);
+  gst_element_set_state(playbin_, isPlaying() ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+  seeksIssued_.store(seekGeneration_.load(std::memory_order_acquire), std::memory_order_release);
 }
 
 void PlaybinSession::seekLocked(int64_t positionNs) {
@@ -287,10 +328,26 @@ void PlaybinSession::seekLocked(int64_t positionNs) {
   pendingSeekNs_.store(positionNs, std::memory_order_release);
   lastPositionNs_.store(positionNs, std::memory_order_relaxed);
   const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  if (!gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
+  if (gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
+    deferredSeekNs_.store(kNoSeek, std::memory_order_release);  // this one goes after any deferred
+  } else if (gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
+    // A pipeline still prerolling (the first start remade its stream, on a
+    // slow machine) has no streams to seek yet: the seek waits for the end of
+    // the preroll, and the position reports its target meanwhile.
+    deferredSeekNs_.store(positionNs, std::memory_order_release);
+    if (gst_element_get_state(playbin_, nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC) postDeferredSeek();
+  } else {
     pendingSeekNs_.store(kNoSeek, std::memory_order_release);
   }
   seeksIssued_.store(seekGeneration_.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+void PlaybinSession::postDeferredSeek() {
+  tasks_.post([this] {
+    std::lock_guard lock(stateChangeMutex_);
+    const int64_t target = deferredSeekNs_.exchange(kNoSeek, std::memory_order_acq_rel);
+    if (target != kNoSeek && loadState() != LoadState::Failed) seekLocked(target);
+  });
 }
 
 int64_t PlaybinSession::position() const {
@@ -299,11 +356,16 @@ int64_t PlaybinSession::position() const {
     // A flushing seek runs until the pipeline has prerolled again. Its end is
     // not always announced (a play() during the preroll folds the preroll
     // into the state change), so the pipeline's pending state decides too.
+    if (deferredSeekNs_.load(std::memory_order_acquire) != kNoSeek) return pending;
     if (gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) return pending;
     pendingSeekNs_.compare_exchange_strong(pending, kNoSeek, std::memory_order_acq_rel);
   }
   gint64 position = 0;
   if (gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) && position >= 0) {
+    // The sink's clock runs on past the last sample until the pause at the
+    // end lands; the media ends at its duration.
+    const std::optional<int64_t> end = duration();
+    if (end && position > *end) position = *end;
     lastPositionNs_.store(position, std::memory_order_relaxed);
     return position;
   }
@@ -312,6 +374,8 @@ int64_t PlaybinSession::position() const {
 
 std::optional<int64_t> PlaybinSession::duration() const {
   if (loadState() != LoadState::Ready) return std::nullopt;
+  std::call_once(countedDurationOnce_, [this] { countedDurationNs_ = countedDurationNs(uri_); });
+  if (countedDurationNs_) return countedDurationNs_;
   gint64 duration = 0;
   if (gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) && duration >= 0) {
     knownDurationNs_.store(duration, std::memory_order_relaxed);

@@ -58,11 +58,17 @@ class PlaybinSession {
   bool isPlaying() const { return playing_.load(std::memory_order_acquire); }
   void setPauseAtEnd(bool pause) { pauseAtEnd_.store(pause, std::memory_order_release); }
 
-  // A flushing seek; returns at once. Until it completes position() reports
-  // the target.
+  // A flushing seek to the position, clamped to [0, duration()] when the
+  // duration is known; returns at once. Until it completes position() reports
+  // the target. A seek the source refuses (an HTTP server without byte
+  // ranges) does not end the session: the media restarts from the beginning
+  // and later seeks are ignored.
   void seek(int64_t positionNs);
+  // Within [0, duration()] when the duration is known.
   int64_t position() const;
-  // None while GStreamer does not know it (still loading, a live source).
+  // None while it is not known (still loading, a live source). A local file
+  // whose container does not state it has the count of its frames from the
+  // start, not GStreamer's estimate.
   std::optional<int64_t> duration() const;
 
   double volume() const;
@@ -71,7 +77,7 @@ class PlaybinSession {
   void setMuted(bool muted);
 
  private:
-  explicit PlaybinSession(GstElement* playbin);
+  PlaybinSession(GstElement* playbin, std::string uri);
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer session);
   void handleMessage(GstMessage* message);
   void fail(NSError error);
@@ -80,9 +86,14 @@ class PlaybinSession {
   void pauseAtEndOfStream(uint64_t seekGeneration);
   // With stateChangeMutex_ held.
   void seekLocked(int64_t positionNs);
+  // Runs the deferred seek on the task thread, once the preroll has ended.
+  void postDeferredSeek();
+  // After the source refused a seek: plays (or stays paused) from the start.
+  void restartAfterRefusedSeek();
   void startFreshStream();
 
   GstElement* playbin_;  // owned
+  const std::string uri_;
   TaskThread tasks_;
   // Serialises the state changes asked for by callers and by the end of stream.
   std::mutex stateChangeMutex_;
@@ -95,10 +106,21 @@ class PlaybinSession {
   // stateChangeMutex_.
   bool playedSincePreroll_ = false;
   mutable std::atomic<int64_t> knownDurationNs_{-1};
+  // Our own count for media whose container does not state the duration,
+  // made once, on the first look at the duration.
+  mutable std::once_flag countedDurationOnce_;
+  mutable std::optional<int64_t> countedDurationNs_;
+  // Set once the source has refused a seek; guarded by stateChangeMutex_.
+  bool seeksRefused_ = false;
+  // From the refusal until the restart has stopped the stream: the errors of
+  // the stream that the refusal stopped are its echo, not failures.
+  std::atomic<bool> restarting_{false};
   // When the media became ready (steady clock, nanoseconds).
   std::atomic<int64_t> readyAtNs_{0};
   static constexpr int64_t kNoSeek = -1;
   mutable std::atomic<int64_t> pendingSeekNs_{kNoSeek};
+  // A seek asked for while the pipeline could not take it yet (prerolling).
+  std::atomic<int64_t> deferredSeekNs_{kNoSeek};
   // Counts seeks, so that an end of stream overtaken by a seek is ignored.
   std::atomic<uint64_t> seekGeneration_{0};
   // The generation of the last seek whose call has returned.

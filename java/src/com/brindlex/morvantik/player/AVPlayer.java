@@ -7,6 +7,8 @@ import java.io.IOException;
  * a handle to a loaded, paused player; every other method takes that handle
  * and {@link #close} ends it. A handle of 0 is accepted everywhere and does
  * nothing (reads give false, 0.0 or {@link #NO_TIME}). Times are milliseconds.
+ * Handles may be used from several threads; one closed (even while other calls
+ * on it are under way) acts as 0 from then on, and is never given again.
  */
 public final class AVPlayer {
     /** What {@link #getTime} and {@link #getDuration} return when there is no numeric time. */
@@ -57,15 +59,26 @@ public final class AVPlayer {
 
     public static native float getVolume(long player);
 
-    /** Seeks to a position; returns at once. */
+    /**
+     * Seeks to a position, clamped to [0, duration] when the duration is known;
+     * returns at once. When the source cannot seek (an HTTP server without byte
+     * ranges), the first seek restarts the media from the beginning and later
+     * ones are ignored; {@link #getTime} says where it plays.
+     */
     public static native void setTime(long player, long milliseconds);
 
     /** The position in milliseconds, or {@link #NO_TIME}. */
     public static native long getTime(long player);
 
-    /** The duration in milliseconds, or {@link #NO_TIME} when it is not known (live streams). */
+    /**
+     * The duration in milliseconds, or {@link #NO_TIME} when it is not known (live streams). A local MP3 without
+     * a frame-count header has the count of its frames from the start.
+     */
     public static native long getDuration(long player);
 
-    /** Ends the handle; it must not be used afterwards. */
+    /**
+     * Ends the handle at once. Calls on it still under way on other threads finish on the player, which goes
+     * when the last of them returns; later calls act as for 0.
+     */
     public static native void close(long player);
 }

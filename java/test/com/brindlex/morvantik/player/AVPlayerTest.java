@@ -133,6 +133,129 @@ class AVPlayerTest {
     }
 
     @ParameterizedTest
+    @ValueSource(longs = {2501, 15041, Integer.MAX_VALUE, 9_223_372_036_854L, 9_223_372_036_855L, Long.MAX_VALUE,
+                          -1, Long.MIN_VALUE})
+    void seeksClampToTheMediaAndThePositionStaysNumeric(long target) throws Exception {
+        withPlayer("tone.wav", player -> {
+            long duration = AVPlayer.getDuration(player);
+            long expected = target < 0 ? 0 : duration;
+            AVPlayer.setTime(player, target);
+            assertEquals(expected, AVPlayer.getTime(player), "the clamped target, while the seek runs");
+            sleep(200);
+            assertNear(expected, AVPlayer.getTime(player), 30, "after the seek");
+            // The player is still usable: a seek into the media plays from there.
+            AVPlayer.setTime(player, 1000);
+            AVPlayer.start(player);
+            sleep(300);
+            assertTrue(AVPlayer.isPlaying(player));
+            long position = AVPlayer.getTime(player);
+            assertTrue(position > 1100 && position < 1600, "playing from 1000: " + position);
+        });
+    }
+
+    /** A minute of VBR MP3 without a frame-count header: only a count of its frames tells its length. */
+    @Test
+    void mp3WithoutAFrameCountHeaderHasItsDurationAtOnceAndKeepsIt() throws Exception {
+        withPlayer("vbr.mp3", player -> {
+            long duration = AVPlayer.getDuration(player);
+            assertNear(60_000, duration, 60, "duration after open");
+            AVPlayer.start(player);
+            sleep(1500);
+            assertEquals(duration, AVPlayer.getDuration(player), "duration while playing");
+            AVPlayer.setTime(player, 59_000);
+            sleep(300);
+            assertEquals(duration, AVPlayer.getDuration(player), "duration after a seek near the end");
+            assertTrue(waitFor(player, p -> !AVPlayer.isPlaying(p), 3000), "still playing after the end");
+            assertNear(duration, AVPlayer.getTime(player), 60, "position at the end");
+        });
+    }
+
+    /** Python's own HTTP server, which answers every request with the whole file and knows no byte ranges. */
+    private static final class PlainHttpServer implements AutoCloseable {
+        private final Process process;
+        final int port;
+
+        PlainHttpServer(Path folder) throws IOException {
+            process = new ProcessBuilder("python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "0")
+                    .directory(folder.toFile()).redirectErrorStream(true).start();
+            var out = new java.io.BufferedReader(
+                    new java.io.InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8));
+            String line = out.readLine();  // "Serving HTTP on 127.0.0.1 port N (http://...) ..."
+            var match = line == null ? null : java.util.regex.Pattern.compile(" port (\\d+) ").matcher(line);
+            if (match == null || !match.find()) {
+                process.destroyForcibly();
+                throw new IOException("the HTTP server did not start: " + line);
+            }
+            port = Integer.parseInt(match.group(1));
+            Thread drain = new Thread(() -> {
+                try {
+                    while (out.readLine() != null) {
+                        // the request log; read so that the server never blocks on it
+                    }
+                } catch (IOException over) {
+                    // the server has ended
+                }
+            });
+            drain.setDaemon(true);
+            drain.start();
+        }
+
+        String url(String name) {
+            return "http://127.0.0.1:" + port + "/" + name;
+        }
+
+        @Override
+        public void close() throws IOException {
+            process.destroy();
+            try {
+                if (!process.waitFor(5, java.util.concurrent.TimeUnit.SECONDS)) process.destroyForcibly().waitFor();
+            } catch (InterruptedException e) {
+                process.destroyForcibly();
+                Thread.currentThread().interrupt();
+            }
+        }
+    }
+
+    @Test
+    void seekThatAServerWithoutRangesCannotServeLeavesThePlayerPlayingAndUsable() throws Exception {
+        try (PlainHttpServer server = new PlainHttpServer(MEDIA)) {
+            long player = AVPlayer.open(server.url("long.mp3"));
+            try {
+                long duration = AVPlayer.getDuration(player);
+                assertNear(12_040, duration, 60, "duration");
+                AVPlayer.start(player);
+                sleep(800);
+                long before = AVPlayer.getTime(player);
+                AVPlayer.setTime(player, 8000);
+                sleep(1000);
+                // It plays on, from where it was or from the start, and its time says which.
+                assertTrue(AVPlayer.isPlaying(player), "playing after the refused seek");
+                long first = AVPlayer.getTime(player);
+                sleep(400);
+                long second = AVPlayer.getTime(player);
+                assertTrue(second - first > 200, "the time moves on: " + first + " -> " + second);
+                assertTrue(second < before + 1400 + 300, "not at the target: " + before + " -> " + second);
+                assertEquals(duration, AVPlayer.getDuration(player), "duration after the refused seek");
+
+                AVPlayer.stop(player);
+                assertFalse(AVPlayer.isPlaying(player));
+                long stoppedAt = AVPlayer.getTime(player);
+                sleep(300);
+                assertNear(stoppedAt, AVPlayer.getTime(player), 30, "position while stopped");
+                AVPlayer.setTime(player, 3000);  // refused again: it stays where it is
+                sleep(300);
+                assertNear(stoppedAt, AVPlayer.getTime(player), 30, "position after a second seek");
+                AVPlayer.start(player);
+                sleep(400);
+                assertTrue(AVPlayer.isPlaying(player));
+                assertTrue(AVPlayer.getTime(player) > stoppedAt + 200, "plays on after stop and start");
+            } finally {
+                AVPlayer.close(player);
+            }
+        }
+    }
+
+    @ParameterizedTest
     @ValueSource(booleans = {false, true})
     void seeksInQuickSuccessionEndAtTheLast(boolean playing) throws Exception {
         withPlayer("tone.m4a", player -> {
