@@ -3,8 +3,9 @@
 // The steps run in a fixed order, and the first that fails decides what the
 // user sees: working directory; privileged relaunch; the runtime library
 // (JRELoadError); the main class (MainClassNameRequired); the bundle path
-// (BundlePathContainsColon); the class path (JavaDirectoryNotFound); the other
-// pieces; then the runtime's entry point, which runs the whole program.
+// (BundlePathContainsColon); the class path (JavaDirectoryNotFound,
+// JarNameContainsColon); the other pieces; then the runtime's entry point,
+// which runs the whole program.
 #pragma once
 
 namespace launcher {

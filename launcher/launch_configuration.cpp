@@ -17,13 +17,47 @@ namespace {
 
 constexpr std::string_view kAppRoot = "$APP_ROOT";
 
+// The string of an option value, raising when it is no option: a value
+// without its leading "-" would become the main class, or the main class's
+// first argument, when the runtime reads the vector.
+const std::string& optionValue(const PropertyList& option) {
+  const std::string& text = option.stringValue();
+  if (text.empty() || text[0] != '-') {
+    throw Exception(layer::foundation::kInvalidArgumentException,
+                    option.origin() + " is not a Java option: it does not start with \"-\"");
+  }
+  return text;
+}
+
 // Each string of an array value, with "$APP_ROOT" replaced; empty when absent.
-std::vector<std::string> stringsReplacingAppRoot(const PropertyList* array, const std::string& bundlePath) {
+// `options`: every string must be an option.
+std::vector<std::string> stringsReplacingAppRoot(const PropertyList* array, const std::string& bundlePath,
+                                                 bool options) {
   std::vector<std::string> strings;
   if (!array) return strings;
   for (const PropertyList& item : array->arrayValue())
-    strings.push_back(replacingAppRoot(item.stringValue(), bundlePath));
+    strings.push_back(replacingAppRoot(options ? optionValue(item) : item.stringValue(), bundlePath));
   return strings;
+}
+
+// A Java class name: identifiers (a letter, "_" or "$", then those or digits;
+// any non-ASCII character counts as a letter) joined by "." or "/".
+bool isJavaClassName(const std::string& name) {
+  auto isStart = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+  };
+  bool atStart = true;
+  for (unsigned char c : name) {
+    if (atStart) {
+      if (!isStart(c)) return false;
+      atStart = false;
+    } else if (c == '.' || c == '/') {
+      atStart = true;
+    } else if (!isStart(c) && !(c >= '0' && c <= '9')) {
+      return false;
+    }
+  }
+  return !atStart;
 }
 
 // The first user folder for `directory`; a lookup that finds none raises, as
@@ -44,13 +78,17 @@ std::string classPathOption(const Bundle& bundle) {
   std::optional<std::vector<std::string>> names = FileManager::defaultManager().contentsOfDirectoryAtPath(javaFolder);
   if (!names) raiseLaunchError(bundle, kJavaDirectoryNotFound);
   for (const std::string& name : *names) {
-    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".jar") == 0) option += ":" + javaFolder + "/" + name;
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".jar") != 0) continue;
+    if (name.find(':') != std::string::npos) raiseLaunchError(bundle, kJarNameContainsColon);
+    option += ":" + javaFolder + "/" + name;
   }
   return option;
 }
 
 // JVMDefaultOptions, with the user's values for the identifiers of the
 // override node's JVMOptions/ entry put over them (new identifiers added).
+// Child nodes of that node are no options: java.util.prefs makes them for
+// node("JVMOptions").node("extra"), and an empty folder is one.
 std::vector<std::string> defaultOptions(const Bundle& bundle, const layer::foundation::UserDefaults& userDefaults) {
   const PropertyList* defaults = bundle.objectForInfoDictionaryKey("JVMDefaultOptions");
   if (!defaults) return {};  // the user's defaults are not read at all
@@ -59,13 +97,14 @@ std::vector<std::string> defaultOptions(const Bundle& bundle, const layer::found
     std::optional<PropertyList> overrides = userDefaults.dictionaryForKey(userOverrideKey(*identifier));
     if (overrides && overrides->kind() == PropertyList::Kind::dictionary) {
       if (const PropertyList* userOptions = overrides->objectForKey("JVMOptions/")) {
-        for (const auto& [optionIdentifier, value] : userOptions->dictionaryValue())
-          merged.insert_or_assign(optionIdentifier, value);
+        for (const auto& [optionIdentifier, value] : userOptions->dictionaryValue()) {
+          if (value.kind() != PropertyList::Kind::dictionary) merged.insert_or_assign(optionIdentifier, value);
+        }
       }
     }
   }
   std::vector<std::string> options;
-  for (const auto& entry : merged) options.push_back(replacingAppRoot(entry.second.stringValue(), bundle.bundlePath()));
+  for (const auto& entry : merged) options.push_back(replacingAppRoot(optionValue(entry.second), bundle.bundlePath()));
   return options;
 }
 
@@ -114,15 +153,19 @@ LaunchConfiguration readLaunchConfiguration(const Bundle& bundle, const layer::f
   const PropertyList* mainClassName = bundle.objectForInfoDictionaryKey("JVMMainClassName");
   if (!mainClassName) raiseLaunchError(bundle, kMainClassNameRequired);
   configuration.mainClassName = mainClassName->stringValue();
+  if (!isJavaClassName(configuration.mainClassName)) {
+    throw Exception(kInvalidArgumentException, mainClassName->origin() + " is not a Java class name");
+  }
 
   // ":" separates class path entries, so a bundle path holding one cannot be expressed.
   if (bundlePath.find(':') != std::string::npos) raiseLaunchError(bundle, kBundlePathContainsColon);
 
   configuration.classPathOption = classPathOption(bundle);
   configuration.libraryPathOption = "-Djava.library.path=" + bundlePath + "/Contents/MacOS";
-  configuration.options = stringsReplacingAppRoot(bundle.objectForInfoDictionaryKey("JVMOptions"), bundlePath);
+  configuration.options = stringsReplacingAppRoot(bundle.objectForInfoDictionaryKey("JVMOptions"), bundlePath, true);
   configuration.defaultOptions = defaultOptions(bundle, userDefaults);
-  configuration.arguments = stringsReplacingAppRoot(bundle.objectForInfoDictionaryKey("JVMArguments"), bundlePath);
+  configuration.arguments =
+      stringsReplacingAppRoot(bundle.objectForInfoDictionaryKey("JVMArguments"), bundlePath, false);
 
   const std::string library = userFolder(NSLibraryDirectory, "Library");
   configuration.libraryDirectoryOption = "-DLibraryDirectory=" + library;

@@ -10,6 +10,11 @@
 // the user), JVMArguments (array of strings). "$APP_ROOT" stands for the
 // bundle's path in WorkingDirectory, the options, the default options and the
 // arguments, and nowhere else.
+//
+// What would change the meaning of the runtime's argument vector is refused:
+// an option (from Info.plist or the user's override) that does not start with
+// "-", a main class name that is no Java class name, a jar name holding the
+// class path separator ":".
 #pragma once
 
 #include <string>
@@ -47,9 +52,11 @@ void changeWorkingDirectory(const layer::foundation::Bundle& bundle);
 std::string userOverrideKey(const std::string& bundleIdentifier);
 
 // The pieces after the runtime has been found. Raises, in this order, the
-// launch errors MainClassNameRequired, BundlePathContainsColon and
-// JavaDirectoryNotFound, and a platform exception for a value of the wrong
-// type or a standard folder that cannot be found.
+// launch errors MainClassNameRequired, BundlePathContainsColon,
+// JavaDirectoryNotFound and JarNameContainsColon, and a platform exception
+// naming the value for a value of the wrong type, a main class name that is no
+// Java class name or an option without its "-", or for a standard folder that
+// cannot be found.
 LaunchConfiguration readLaunchConfiguration(const layer::foundation::Bundle& bundle,
                                             const layer::foundation::UserDefaults& userDefaults);
 

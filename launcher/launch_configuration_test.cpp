@@ -111,6 +111,70 @@ TEST_F(LaunchConfigurationTest, LaunchErrorsComeInTheirOrder) {
   }
 }
 
+// "x:evil.jar" would put JAVA/x and a relative evil.jar, found from the
+// working directory, on the class path.
+TEST_F(LaunchConfigurationTest, AJarNameHoldingAColonIsALaunchError) {
+  writeInfo("<key>JVMMainClassName</key><string>Main</string>");
+  root_.write(fs::path(java_).lexically_relative(root_.path()) / "a.jar", "");
+  root_.write(fs::path(java_).lexically_relative(root_.path()) / "x:evil.jar", "");
+  EXPECT_EQ(failureOf(), kJarNameContainsColon);
+  fs::remove(java_ + "/x:evil.jar");
+  root_.write(fs::path(java_).lexically_relative(root_.path()) / "notes:2.txt", "");
+  EXPECT_EQ(read().classPathOption, "-Djava.class.path=" + java_ + "/Classes:" + java_ + "/a.jar");
+}
+
+TEST_F(LaunchConfigurationTest, OptionsMustBeOptionsAndTheMainClassAClassName) {
+  const std::string main = "<key>JVMMainClassName</key><string>Main</string>";
+  struct Case {
+    const char* what;
+    std::string info;
+    std::string override;  // entries of the user's JVMOptions node
+    std::string reason;
+  } cases[] = {
+      {"an option without its dash",
+       main + "<key>JVMOptions</key><array><string>-ea</string><string>Xmx1g</string></array>", "",
+       "Info.plist: JVMOptions[1] is not a Java option: it does not start with \"-\""},
+      {"an empty option", main + "<key>JVMOptions</key><array><string></string></array>", "",
+       "Info.plist: JVMOptions[0] is not a Java option: it does not start with \"-\""},
+      {"a default option without its dash",
+       main + "<key>JVMDefaultOptions</key><dict><key>gc</key><string>PrintArgs</string></dict>", "",
+       "Info.plist: JVMDefaultOptions/gc is not a Java option: it does not start with \"-\""},
+      {"a user's option without its dash", main + "<key>JVMDefaultOptions</key><dict/>",
+       "<entry key=\"heap\" value=\"Xmx2g\"/>",
+       "user defaults /org/example/app/: JVMOptions/heap is not a Java option: it does not start with \"-\""},
+      {"an option as the main class", "<key>JVMMainClassName</key><string>-version</string>", "",
+       "Info.plist: JVMMainClassName is not a Java class name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home_ + "/.java");
+    if (!c.override.empty()) writeOverride(c.override);
+    writeInfo(c.info);
+    EXPECT_EQ(failureOf(), c.reason);
+  }
+  for (const char* name : {"app.Main", "app/Main", "$x._y.Z9", "\xC3\xA9t\xC3\xA9.Main", "app.$APP_ROOT.Main"}) {
+    SCOPED_TRACE(name);
+    writeInfo(std::string("<key>JVMMainClassName</key><string>") + name + "</string>");
+    EXPECT_EQ(read().mainClassName, name);
+  }
+  for (const char* name : {"", "9app.Main", "app..Main", "app.Main.", ".Main", "app Main", "app.Main;rm"}) {
+    SCOPED_TRACE(name);
+    writeInfo(std::string("<key>JVMMainClassName</key><string>") + name + "</string>");
+    EXPECT_EQ(failureOf(), "Info.plist: JVMMainClassName is not a Java class name");
+  }
+}
+
+// java.util.prefs makes a child node for node("JVMOptions").node("extra"), and
+// an empty folder is one too: neither is an option, and neither stops the launch.
+TEST_F(LaunchConfigurationTest, ChildNodesOfTheUsersOptionsAreIgnored) {
+  writeInfo("<key>JVMMainClassName</key><string>Main</string><key>JVMDefaultOptions</key><dict/>");
+  writeOverride("<entry key=\"heap\" value=\"-Xmx2g\"/>");
+  root_.write("home/.java/.userPrefs/org/example/app/JVMOptions/extra/prefs.xml",
+              "<map><entry key=\"k\" value=\"-Dk=1\"/></map>");
+  fs::create_directories(home_ + "/.java/.userPrefs/org/example/app/JVMOptions/empty");
+  EXPECT_EQ(read().defaultOptions, (std::vector<std::string>{"-Xmx2g"}));
+}
+
 TEST_F(LaunchConfigurationTest, LaunchErrorsUseTheBundlesLocalizedText) {
   writeInfo("");
   root_.write("My App.app/Contents/Resources/de.lproj/Localizable.strings",

@@ -14,6 +14,9 @@ inline constexpr const char* kJRELoadError = "JRELoadError";
 inline constexpr const char* kMainClassNameRequired = "MainClassNameRequired";
 inline constexpr const char* kBundlePathContainsColon = "BundlePathContainsColon";
 inline constexpr const char* kJavaDirectoryNotFound = "JavaDirectoryNotFound";
+// A jar name in the Java folder holds ":", which would split it into two class
+// path entries, the second relative to the working directory.
+inline constexpr const char* kJarNameContainsColon = "JarNameContainsColon";
 
 [[noreturn]] void raiseLaunchError(const layer::foundation::Bundle& bundle, const char* key);
 

@@ -4,13 +4,14 @@ copy of the launcher, an Info.plist, a Java folder with a Classes folder and a
 jar, and a bundled runtime linked to a real JDK of this machine (or to a
 stand-in runtime library that records how JLI_Launch was called).
 
-usage: test_launcher.py --launcher PATH --recording-jli PATH [unittest arguments]
+usage: test_launcher.py --launcher PATH --recording-jli PATH [--sanitized] [unittest arguments]
 """
 
 import argparse
 import os
 import pathlib
 import plistlib
+import resource
 import shutil
 import stat
 import subprocess
@@ -18,10 +19,13 @@ import sys
 import tempfile
 import unittest
 
+import hostile_plists as hp
+
 HERE = pathlib.Path(__file__).resolve().parent
 LAUNCHER: pathlib.Path
 RECORDING_JLI: pathlib.Path
 PROGRAM: pathlib.Path  # compiled classes and jar of the bundled program
+SANITIZED = False  # the launcher was built with AddressSanitizer, which reserves address space far beyond any limit
 RELAUNCH_SCRIPT = 'exec "$1" >/dev/null 2>&1 </dev/null &'
 NOBODY = 65534
 # In a cross build the launcher runs through the target's emulator, with the
@@ -250,12 +254,32 @@ class LaunchErrorTest(BundleTestCase):
              "Info.plist: JVMOptions[1] is an integer where a string is expected"),
             ("runtime name of the wrong type", {"JVMRuntime": 17}, {},
              "Info.plist: JVMRuntime is an integer where a string is expected"),
+            ("an option as the main class", {**rt, "JVMMainClassName": "-version"}, {},
+             "Info.plist: JVMMainClassName is not a Java class name"),
+            ("an option without its dash", {**rt, **main, "JVMOptions": ["-ea", "PrintArgs"]}, {},
+             'Info.plist: JVMOptions[1] is not a Java option: it does not start with "-"'),
         ]
         for what, info, bundle, reason in cases:
             with self.subTest(what):
                 shutil.rmtree(bundle.get("parent", self.root) / bundle.get("name", "My \u00c4pp.app"),
                               ignore_errors=True)
                 self.assertEqual(self.failure(info, **bundle), reason + "\n")
+
+    def test_a_jar_name_holding_a_colon_is_refused(self):
+        # "x:evil.jar" would add JAVA/x and a relative evil.jar, found from the working directory.
+        app = self.make_bundle({"JVMRuntime": "recorder", "JVMMainClassName": "app.Main"}, runtime=RECORDING_JLI)
+        (app / "Contents/Java/x:evil.jar").write_bytes(b"")
+        self.assertEqual(self.failure({}, app=app), "JarNameContainsColon\n")
+
+    def test_a_users_option_without_its_dash_is_refused_naming_it(self):
+        app = self.make_bundle({"CFBundleIdentifier": "org.example.app", "JVMRuntime": "recorder",
+                                "JVMMainClassName": "app.Main", "JVMDefaultOptions": {}}, runtime=RECORDING_JLI)
+        node = self.home / ".java/.userPrefs/org/example/app/JVMOptions"
+        node.mkdir(parents=True)
+        (node / "prefs.xml").write_text('<?xml version="1.0" encoding="UTF-8"?>\n'
+                                        '<map MAP_XML_VERSION="1.0"><entry key="heap" value="Xmx2g"/></map>\n')
+        self.assertEqual(self.failure({}, app=app), "user defaults /org/example/app/: JVMOptions/heap is not a Java "
+                                                    'option: it does not start with "-"\n')
 
     def test_plug_in_without_a_library_does_not_fall_back(self):
         app = self.make_bundle({"JVMRuntime": "empty", "JVMMainClassName": "app.Main"})
@@ -281,6 +305,111 @@ class LaunchErrorTest(BundleTestCase):
         app = self.make_bundle({})
         (app / "Contents/Info.plist").write_text("<plist><dict><key>JVMMainClassName")
         self.assertTrue(self.failure({}, app=app).startswith("Info.plist is not a valid property list"))
+
+
+class HostileBundleTest(BundleTestCase):
+    """Hostile Info.plist and Localizable.strings files, made here: each launch
+    ends in its error within 1 s of processor time and 50 MB of allocated
+    memory, limits the kernel enforces on the launcher (SIGXCPU, failed
+    allocations); a hang would meet the timeout."""
+
+    CPU_SECONDS = 1
+    DATA_BYTES = 50 << 20
+
+    def bounded_failure(self, app, env=None):
+        def limits():
+            if RUNNER:
+                return  # an emulator's own time and memory are no measure of the launcher's
+            resource.setrlimit(resource.RLIMIT_CPU, (self.CPU_SECONDS, self.CPU_SECONDS))
+            if not SANITIZED:
+                resource.setrlimit(resource.RLIMIT_DATA, (self.DATA_BYTES, self.DATA_BYTES))
+        record = self.root / "call"
+        result = subprocess.run([*RUNNER, str(app / "Contents/MacOS/launcher")],
+                                env=env or clean_environment(self.home, RECORDING_JLI_OUT=record), cwd=self.root,
+                                capture_output=True, text=True, timeout=60, preexec_fn=limits)
+        self.assertEqual(result.returncode, 1, f"status {result.returncode}: {result.stderr[:2000]}")
+        self.assertFalse(record.exists(), "the runtime was called")
+        return result.stderr
+
+    def hostile_documents(self):
+        return [
+            ("100,000 nested arrays", hp.nested_arrays(100_000), "it is nested more than 256 levels deep"),
+            ("24 arrays each naming the next twice", hp.doubling_arrays(24),
+             "its references expand to more than 200000 objects"),
+            ("one dictionary listed 100,000 times", hp.repeated_dictionary(100_000, 50_000),
+             "its references expand to more than 200000 objects"),
+            ("an array that holds itself", hp.self_containing_array(), "an object contains itself"),
+            ("a NUL in an option", hp.info_dictionary([("JVMOptions", hp.array([4])), ("x", hp.string(b"-Dp=a\0b"))]),
+             "a key or a string holds a NUL character"),
+            ("100,000 nested XML arrays", b"<plist>" + b"<array>" * 100_000 + b"</array>" * 100_000 + b"</plist>",
+             "it is nested more than 256 levels deep"),
+            ("a NUL in an XML key", b"<plist><dict><key>JVMOptions\0</key><array/></dict></plist>",
+             "a key or a string holds a NUL character"),
+        ]
+
+    def test_hostile_info_plists(self):
+        for what, document, why in self.hostile_documents():
+            with self.subTest(what):
+                shutil.rmtree(self.root / "Hostile.app", ignore_errors=True)
+                app = self.make_bundle({}, name="Hostile.app", runtime=RECORDING_JLI)
+                (app / "Contents/Info.plist").write_bytes(document)
+                self.assertEqual(self.bounded_failure(app), f"Info.plist is not a valid property list: {why}\n")
+
+    def test_a_huge_sparse_info_plist_is_refused_unread(self):
+        app = self.make_bundle({})
+        info = app / "Contents/Info.plist"
+        os.truncate(info, 4_500_000_000)
+        self.assertEqual(self.bounded_failure(app),
+                         f"Info.plist is not a valid property list: it is larger than 16777216 bytes ({info})\n")
+
+    def test_a_long_array_under_an_unused_key_is_read_in_linear_time(self):
+        app = self.make_bundle({}, runtime=RECORDING_JLI)
+        (app / "Contents/Info.plist").write_bytes(hp.many_strings(100_000))
+        self.assertEqual(self.bounded_failure(app), "MainClassNameRequired\n")
+
+    def test_hostile_strings_tables_leave_the_key_as_the_message(self):
+        documents = [(what, document) for what, document, _ in self.hostile_documents()]
+        documents.append(("4.5 GB of nothing", None))
+        for what, document in documents:
+            with self.subTest(what):
+                shutil.rmtree(self.root / "Strings.app", ignore_errors=True)
+                app = self.make_bundle({"JVMRuntime": "absent"}, name="Strings.app")
+                strings = app / "Contents/Resources/en.lproj/Localizable.strings"
+                strings.parent.mkdir(parents=True)
+                if document is None:
+                    strings.write_bytes(b"")
+                    os.truncate(strings, 4_500_000_000)
+                else:
+                    strings.write_bytes(document)
+                self.assertEqual(self.bounded_failure(app), "JRELoadError\n")
+
+    def test_terminal_controls_from_the_strings_are_escaped(self):
+        app = self.make_bundle({"JVMRuntime": "absent"})
+        strings = app / "Contents/Resources/en.lproj/Localizable.strings"
+        strings.parent.mkdir(parents=True)
+        strings.write_text('"JRELoadError" = "\\033[2J\\033]0;owned\\007No Java \\U00e9\\r";')
+        self.assertEqual(self.bounded_failure(app), "\\x1B[2J\\x1B]0;owned\\x07No Java \u00e9\\x0D\n")
+
+    def test_preferences_with_links_to_themselves_and_child_nodes_still_launch(self):
+        # Two links to "." made a tree without end; java.util.prefs makes child
+        # nodes under JVMOptions for node("JVMOptions").node("extra").
+        app = self.make_bundle({"CFBundleIdentifier": "org.example.app", "JVMRuntime": "recorder",
+                                "JVMMainClassName": "app.Main", "JVMDefaultOptions": {"heap": "-Xmx1g"}},
+                               runtime=RECORDING_JLI)
+        node = self.home / ".java/.userPrefs/org/example/app/JVMOptions"
+        (node / "extra").mkdir(parents=True)
+        (node / "prefs.xml").write_text('<map MAP_XML_VERSION="1.0"><entry key="heap" value="-Xmx2g"/></map>')
+        for name in ("a", "b"):
+            (node / name).symlink_to(".")
+            (node.parent / name).symlink_to(".")
+        record = self.root / "call"
+        result = subprocess.run([*RUNNER, str(app / "Contents/MacOS/launcher")],
+                                env=clean_environment(self.home, RECORDING_JLI_OUT=record), cwd=self.root,
+                                capture_output=True, text=True, timeout=60,
+                                preexec_fn=None if RUNNER else lambda: resource.setrlimit(
+                                    resource.RLIMIT_CPU, (self.CPU_SECONDS, self.CPU_SECONDS)))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.recorded(record)["argv[8]"], "-Xmx2g")
 
 
 class PrivilegedRelaunchTest(BundleTestCase):
@@ -338,6 +467,24 @@ class PrivilegedRelaunchTest(BundleTestCase):
         self.assertTrue(self.pkexec_record.exists())
         self.assertEqual(self.recorded(self.root / "out/call")["argv[8]"], "Main")
 
+    def test_the_user_is_asked_once_when_the_runtime_starts_the_launcher_again(self):
+        # With a runtime's lib/server folder on LD_LIBRARY_PATH, the runtime's
+        # launcher library executes the launcher again, in the same process,
+        # with its own folder put first.
+        jdk = jdk_homes()[0]
+        other_jvm = self.root / "other jvm/lib/server"
+        other_jvm.mkdir(parents=True)
+        (other_jvm / "libjvm.so").symlink_to(jdk / "lib/server/libjvm.so")
+        asked = self.root / "out/asked"
+        executable(self.bin / "pkexec", f"#!/bin/sh\necho refused >> '{asked}'\nexit 126\n")
+        app = self.make_bundle({"JVMRunPrivileged": True, "JVMRuntime": "jdk", "JVMMainClassName": "app.Main"},
+                               runtime=jdk)
+        result = self.run_launcher(app, env=self.env(LD_LIBRARY_PATH=other_jvm), prefix=self.as_unprivileged())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.lines(result.stdout, "started"), ["helper-from-jar"])
+        self.assertNotEqual(self.lines(result.stdout, "env.LD_LIBRARY_PATH"), [str(other_jvm)], "not executed again")
+        self.assertEqual(asked.read_text().splitlines(), ["refused"])
+
     def test_administrator_is_never_relaunched(self):
         if os.getuid() != 0:
             self.skipTest("needs to run as root")
@@ -350,12 +497,14 @@ class PrivilegedRelaunchTest(BundleTestCase):
 
 
 def main():
-    global LAUNCHER, RECORDING_JLI, PROGRAM
+    global LAUNCHER, RECORDING_JLI, PROGRAM, SANITIZED
     parser = argparse.ArgumentParser()
     parser.add_argument("--launcher", required=True, type=pathlib.Path)
     parser.add_argument("--recording-jli", required=True, type=pathlib.Path)
+    parser.add_argument("--sanitized", action="store_true")
     args, rest = parser.parse_known_args()
     LAUNCHER, RECORDING_JLI = args.launcher.resolve(), args.recording_jli.resolve()
+    SANITIZED = args.sanitized
     with tempfile.TemporaryDirectory(prefix="launcher-program-") as build:
         PROGRAM = compile_program(pathlib.Path(build))
         pathlib.Path(build).chmod(0o755)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/desktop/alert/terminal_text.h"
 #include "platform/foundation/task/task.h"
 
 namespace layer::desktop {
@@ -60,7 +61,8 @@ std::optional<std::vector<std::string>> Alert::dialogCommand() const {
 }
 
 void Alert::runModal() const {
-  std::fprintf(stderr, "%s\n", text().c_str());
+  // The text may come from a file (a bundle's strings): the terminal gets it with its controls escaped.
+  std::fprintf(stderr, "%s\n", escapingTerminalControls(text()).c_str());
   std::fflush(stderr);
   if (auto command = dialogCommand()) {
     std::string program = command->front();

@@ -1,4 +1,5 @@
-// A modal alert for the user. The message always goes to standard error; when
+// A modal alert for the user. The message always goes to standard error, its
+// terminal controls escaped (terminal_text.h); when
 // a display is there (DISPLAY or WAYLAND_DISPLAY set) and a dialog tool is on
 // the PATH (zenity, else kdialog), it is also shown in a dialog of the alert's
 // style, and runModal() returns when the user has dismissed it. The dialog

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/bundle/strings_table.h"
 #include "platform/foundation/file_manager/file_manager.h"
+#include "platform/foundation/property_list/property_list_limits.h"
 
 namespace layer::foundation {
 
@@ -138,7 +139,7 @@ std::string Bundle::localizedStringForKey(const std::string& key, const std::str
   }
   candidates.push_back(resourcePath() + "/" + file);
   for (const std::string& path : candidates) {
-    std::optional<std::string> bytes = FileManager::defaultManager().contentsAtPath(path);
+    std::optional<std::string> bytes = FileManager::defaultManager().contentsAtPath(path, kPropertyListMaxFileBytes);
     if (!bytes) continue;
     std::optional<StringsTable> strings = parseStringsTable(*bytes);
     if (!strings) continue;

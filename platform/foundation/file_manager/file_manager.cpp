@@ -54,12 +54,23 @@ bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) c
   return true;
 }
 
-std::optional<std::string> FileManager::contentsAtPath(const std::string& path) const {
+bool FileManager::isDirectoryNotLinkAtPath(const std::string& path) const {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<std::string> FileManager::contentsAtPath(const std::string& path, size_t maxBytes, bool* tooLarge) const {
+  if (tooLarge) *tooLarge = false;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   FdCloser closer{fd};
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  auto refuse = [&] {
+    if (tooLarge) *tooLarge = true;
+    return std::nullopt;
+  };
+  if (static_cast<uintmax_t>(info.st_size) > maxBytes) return refuse();
   std::string bytes;
   bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[16384];
@@ -70,6 +81,7 @@ std::optional<std::string> FileManager::contentsAtPath(const std::string& path) 
       return std::nullopt;
     }
     if (n == 0) break;
+    if (static_cast<size_t>(n) > maxBytes - bytes.size()) return refuse();
     bytes.append(buffer, static_cast<size_t>(n));
   }
   return bytes;

@@ -6,6 +6,8 @@
 //     for (const std::string& name : *names) ...
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +28,16 @@ class FileManager {
   // and isDirectory is given, whether it is a folder.
   bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr) const;
 
+  // Whether path is a folder itself, not a symbolic link to one.
+  bool isDirectoryNotLinkAtPath(const std::string& path) const;
+
   // The bytes of a regular file; nullopt when it cannot be opened or read, or
-  // is not a regular file (so a FIFO never blocks the caller).
-  std::optional<std::string> contentsAtPath(const std::string& path) const;
+  // is not a regular file (so a FIFO never blocks the caller), or holds more
+  // than maxBytes. The size is judged before anything is read, and the read
+  // stops at the limit should the file grow meanwhile; *tooLarge, when given,
+  // tells that case from the others.
+  std::optional<std::string> contentsAtPath(const std::string& path, size_t maxBytes = SIZE_MAX,
+                                            bool* tooLarge = nullptr) const;
 };
 
 }  // namespace layer::foundation

@@ -53,6 +53,9 @@ TEST_F(FileManagerTest, ExistenceFollowsLinksAndTellsFolders) {
   EXPECT_TRUE(isDirectory);
   EXPECT_FALSE(files_.fileExistsAtPath(root_ / "dangling"));
   EXPECT_TRUE(files_.fileExistsAtPath(root_ / "dir"));
+  EXPECT_TRUE(files_.isDirectoryNotLinkAtPath(root_ / "dir"));
+  EXPECT_FALSE(files_.isDirectoryNotLinkAtPath(root_ / "link"));
+  EXPECT_FALSE(files_.isDirectoryNotLinkAtPath(root_ / "file"));
 }
 
 TEST_F(FileManagerTest, ReadsRegularFilesOnly) {
@@ -63,6 +66,21 @@ TEST_F(FileManagerTest, ReadsRegularFilesOnly) {
   EXPECT_FALSE(files_.contentsAtPath(root_ / "fifo"));
   EXPECT_FALSE(files_.contentsAtPath(root_));
   EXPECT_FALSE(files_.contentsAtPath(root_ / "missing"));
+}
+
+TEST_F(FileManagerTest, FilesOverTheLimitAreRefusedBeforeReading) {
+  write(root_ / "small", "12345");
+  write(root_ / "sparse", "");
+  ASSERT_EQ(truncate((root_ / "sparse").c_str(), 4'500'000'000), 0);
+  bool tooLarge = true;
+  EXPECT_EQ(files_.contentsAtPath(root_ / "small", 5, &tooLarge), "12345");
+  EXPECT_FALSE(tooLarge);
+  EXPECT_FALSE(files_.contentsAtPath(root_ / "small", 4, &tooLarge));
+  EXPECT_TRUE(tooLarge);
+  EXPECT_FALSE(files_.contentsAtPath(root_ / "sparse", 16 << 20, &tooLarge));
+  EXPECT_TRUE(tooLarge);
+  EXPECT_FALSE(files_.contentsAtPath(root_ / "missing", 4, &tooLarge));
+  EXPECT_FALSE(tooLarge);
 }
 
 }  // namespace

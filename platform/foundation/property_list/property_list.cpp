@@ -8,7 +8,9 @@
 
 #include "platform/foundation/exception/exception.h"
 #include "platform/foundation/file_manager/file_manager.h"
-#include "platform/foundation/property_list/binary_key_check.h"
+#include "platform/foundation/property_list/binary_property_list_check.h"
+#include "platform/foundation/property_list/property_list_limits.h"
+#include "platform/foundation/property_list/xml_property_list_check.h"
 
 namespace layer::foundation {
 
@@ -86,10 +88,6 @@ struct PlistFree {
 };
 using PlistHandle = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistFree>;
 
-// Nesting deeper than this is no Info.plist or strings table; refusing it
-// keeps a hostile document from exhausting the stack.
-constexpr int kMaxDepth = 256;
-
 [[noreturn]] void raiseNotPropertyList(const std::string& documentName, const std::string& why) {
   throw Exception(kInvalidArgumentException, documentName + " is not a valid property list: " + why);
 }
@@ -99,14 +97,42 @@ std::string takeString(char* text) {
   return text ? std::string(text) : std::string();
 }
 
-PropertyList convert(plist_t node, const std::string& origin, const std::string& documentName, int depth) {
-  if (depth > kMaxDepth) raiseNotPropertyList(documentName, "nested too deeply");
+// What a conversion may still allocate for strings, data and the origins of
+// values: the origins grow with the depth, so a document of long keys nested
+// deeply would otherwise take far more memory than its size.
+class ConversionBudget {
+ public:
+  ConversionBudget(size_t documentBytes, const std::string& documentName)
+      : remaining_(kPropertyListExpansionFactor * documentBytes + kPropertyListExpansionAllowanceBytes),
+        limit_(remaining_),
+        documentName_(documentName) {}
+  void spend(uint64_t bytes) {
+    if (bytes > remaining_)
+      raiseNotPropertyList(documentName_, "it expands to more than " + std::to_string(limit_) + " bytes");
+    remaining_ -= bytes;
+  }
+
+ private:
+  uint64_t remaining_;
+  uint64_t limit_;
+  const std::string& documentName_;
+};
+
+// Depth first on the call stack: the checks before parsing bound the depth.
+PropertyList convert(plist_t node, const std::string& origin, const std::string& documentName, int depth,
+                     ConversionBudget& budget) {
+  if (depth >= kPropertyListMaxDepth) {
+    raiseNotPropertyList(documentName,
+                         "it is nested more than " + std::to_string(kPropertyListMaxDepth) + " levels deep");
+  }
+  budget.spend(origin.size());
   switch (plist_get_node_type(node)) {
     case PLIST_STRING: {
       // Not plist_get_string_val: it asserts (aborts the process) when a
       // binary document's string holds a NUL; libplist keeps the text up to it.
       uint64_t length = 0;
       const char* text = plist_get_string_ptr(node, &length);
+      budget.spend(length);
       return PropertyList(text ? std::string(text, length) : std::string(), origin);
     }
     case PLIST_BOOLEAN: {
@@ -139,16 +165,22 @@ PropertyList convert(plist_t node, const std::string& origin, const std::string&
       uint64_t length = 0;
       plist_get_data_val(node, &bytes, &length);
       std::unique_ptr<char, decltype(&std::free)> owner(bytes, &std::free);
+      budget.spend(length);
       const auto* first = reinterpret_cast<const std::uint8_t*>(bytes);
       return PropertyList(bytes ? PropertyList::Data(first, first + length) : PropertyList::Data{}, origin);
     }
     case PLIST_ARRAY: {
+      // Iterated, not indexed: libplist finds the n-th item by walking from the first.
       PropertyList::Array items;
-      uint32_t count = plist_array_get_size(node);
-      items.reserve(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        std::string itemOrigin = origin + "[" + std::to_string(i) + "]";
-        items.push_back(convert(plist_array_get_item(node, i), itemOrigin, documentName, depth + 1));
+      items.reserve(plist_array_get_size(node));
+      plist_array_iter iter = nullptr;
+      plist_array_new_iter(node, &iter);
+      std::unique_ptr<void, decltype(&std::free)> iterOwner(iter, &std::free);
+      for (plist_t item = nullptr;;) {
+        plist_array_next_item(node, iter, &item);
+        if (item == nullptr) break;
+        std::string itemOrigin = origin + "[" + std::to_string(items.size()) + "]";
+        items.push_back(convert(item, itemOrigin, documentName, depth + 1, budget));
       }
       return PropertyList(std::move(items), origin);
     }
@@ -163,9 +195,10 @@ PropertyList convert(plist_t node, const std::string& origin, const std::string&
         plist_dict_next_item(node, iter, &rawKey, &value);
         std::string key = takeString(rawKey);
         if (value == nullptr) break;
+        budget.spend(key.size());
         // Top-level keys read as "Info.plist: JVMOptions", deeper ones as "...: JVMDefaultOptions/heap".
         std::string childOrigin = depth == 0 ? documentName + ": " + key : origin + "/" + key;
-        entries.insert_or_assign(key, convert(value, childOrigin, documentName, depth + 1));
+        entries.insert_or_assign(key, convert(value, childOrigin, documentName, depth + 1, budget));
       }
       return PropertyList(std::move(entries), origin);
     }
@@ -179,16 +212,25 @@ PropertyList convert(plist_t node, const std::string& origin, const std::string&
 PropertyList propertyListFromBytes(std::string_view bytes, const std::string& documentName) {
   if (bytes.empty()) raiseNotPropertyList(documentName, "it is empty");
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) raiseNotPropertyList(documentName, "it is too large");
-  if (binaryPropertyListHasKeyWithNul(bytes)) raiseNotPropertyList(documentName, "a key holds a NUL character");
+  const bool binary = bytes.substr(0, 8) == "bplist00";  // how libplist tells the formats apart
+  if (std::optional<std::string> problem = binary ? binaryPropertyListProblem(bytes) : xmlPropertyListProblem(bytes))
+    raiseNotPropertyList(documentName, *problem);
   plist_t root = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
   PlistHandle owner(root);
   if (!root) raiseNotPropertyList(documentName, "it is neither an XML nor a binary property list");
-  return convert(root, documentName, documentName, 0);
+  ConversionBudget budget(bytes.size(), documentName);
+  return convert(root, documentName, documentName, 0, budget);
 }
 
 PropertyList readPropertyListFile(const std::string& path, const std::string& documentName) {
-  std::optional<std::string> bytes = FileManager::defaultManager().contentsAtPath(path);
+  bool tooLarge = false;
+  std::optional<std::string> bytes =
+      FileManager::defaultManager().contentsAtPath(path, kPropertyListMaxFileBytes, &tooLarge);
+  if (tooLarge) {
+    raiseNotPropertyList(documentName,
+                         "it is larger than " + std::to_string(kPropertyListMaxFileBytes) + " bytes (" + path + ")");
+  }
   if (!bytes) throw Exception(kInvalidArgumentException, documentName + " cannot be read (" + path + ")");
   return propertyListFromBytes(*bytes, documentName);
 }

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/foundation/exception/exception.h"
+#include "platform/foundation/testing/temporary_directory.h"
 
 using layer::foundation::Exception;
 using layer::foundation::PropertyList;
@@ -41,6 +44,15 @@ std::string toBinary(const std::string& xml) {
   plist_to_bin_free(bytes);
   plist_free(root);
   return binary;
+}
+
+std::string reasonFor(const std::string& bytes) {
+  try {
+    propertyListFromBytes(bytes, "deep.plist");
+  } catch (const Exception& e) {
+    return e.reason();
+  }
+  return "parsed";
 }
 
 TEST(PropertyListTest, XmlAndBinaryGiveTheSameValuesOfEveryKind) {
@@ -114,12 +126,92 @@ TEST(PropertyListTest, BytesThatAreNoPropertyListRaise) {
   }
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// libplist frees its tree recursively: a million nested XML arrays ran it out
+// of stack. Markup that a reader skips must not hide the nesting either.
 TEST(PropertyListTest, NestingBeyondAnyRealDocumentIsRefused) {
+  const std::string tooDeep = "deep.plist is not a valid property list: it is nested more than 256 levels deep";
+  struct Case {
+    const char* what;
+    std::string xml;
+    std::string reason;
+  } cases[] = {
+      {"256 levels", "<plist>" + repeated("<array>", 256) + repeated("</array>", 256) + "</plist>", "parsed"},
+      {"257 levels", "<plist>" + repeated("<array>", 257) + repeated("</array>", 257) + "</plist>", tooDeep},
+      {"a million levels", "<plist>" + repeated("<array>", 1'000'000) + "</plist>", tooDeep},
+      {"end tags in comments", "<plist>" + repeated("<array><!--</array></array>-->", 100'000) + "</plist>", tooDeep},
+      {"end tags in CDATA",
+       "<plist>" + repeated("<array><string><![CDATA[</array></array>]]></string>", 100'000) + "</plist>", tooDeep},
+      {"end tags in a document type", "<plist>" + repeated("<array><!DOCTYPE x [ </array></array> ]>", 100'000),
+       tooDeep},
+      {"an attribute that looks like the tag's end", "<plist>" + repeated("<array a=\"/>\">", 100'000), tooDeep},
+      {"unfinished tags", repeated("<array ", 1'000'000), tooDeep},
+      {"self-closing arrays", "<plist><array>" + repeated("<array/>", 1'000) + "</array></plist>", "parsed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(reasonFor(c.xml), c.reason);
+  }
+}
+
+// libplist kept XML keys up to a NUL and binary strings up to a NUL, refused
+// "&#0;" without a reason and aborted on binary keys with one.
+TEST(PropertyListTest, NulIsRefusedAlikeInBothFormats) {
+  const std::string binaryKey = toBinary("<plist><dict><key>aXb</key><string>v</string></dict></plist>");
+  const std::string binaryString = toBinary("<plist><dict><key>k</key><string>-Dp=aXb</string></dict></plist>");
+  auto withNul = [](std::string bytes) {
+    bytes[bytes.find("aXb") + 1] = '\0';
+    return bytes;
+  };
+  const std::string cases[] = {
+      withNul("<plist><dict><key>aXb</key><string>v</string></dict></plist>"),
+      withNul("<plist><dict><key>k</key><string>-Dp=aXb</string></dict></plist>"),
+      "<plist><dict><key>k</key><string>a&#0;b</string></dict></plist>",
+      "<plist><dict><key>a&#x000;b</key><string>v</string></dict></plist>",
+      withNul(binaryKey),
+      withNul(binaryString),
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(reasonFor(bytes), "deep.plist is not a valid property list: a key or a string holds a NUL character");
+  }
+  EXPECT_EQ(propertyListFromBytes("<plist><string>&#48;&#x41;</string></plist>", "x").stringValue(), "0A");
+}
+
+TEST(PropertyListTest, XmlWithMoreElementsThanAnyDocumentMayHoldIsRefused) {
+  std::string xml = "<plist><array>";
+  for (int i = 0; i < 200'001; ++i) xml += "<true/>";
+  xml += "</array></plist>";
+  EXPECT_EQ(reasonFor(xml), "deep.plist is not a valid property list: it holds more than 200000 objects");
+}
+
+// Long keys nested deeply: the origins of the values would take gigabytes.
+TEST(PropertyListTest, ConversionStaysWithinASmallMultipleOfTheDocument) {
+  const std::string key(60'000, 'k');
   std::string xml = "<plist>";
-  for (int i = 0; i < 300; ++i) xml += "<array>";
-  for (int i = 0; i < 300; ++i) xml += "</array>";
+  for (int i = 0; i < 200; ++i) xml += "<dict><key>" + key + "</key>";
+  xml += "<true/>";
+  for (int i = 0; i < 200; ++i) xml += "</dict>";
   xml += "</plist>";
-  EXPECT_THROW(propertyListFromBytes(xml, "deep.plist"), Exception);
+  EXPECT_THAT(reasonFor(xml),
+              ::testing::StartsWith("deep.plist is not a valid property list: it expands to more than"));
+}
+
+TEST(PropertyListTest, FilesBeyondTheLimitAreRefusedUnread) {
+  layer::testing::TemporaryDirectory folder{"property list size"};
+  const std::string path = folder.write("Info.plist", "").string();
+  ASSERT_EQ(truncate(path.c_str(), 4'500'000'000), 0);  // sparse: nothing to read, 4.5 GB to refuse
+  try {
+    layer::foundation::readPropertyListFile(path, "Info.plist");
+    ADD_FAILURE() << "read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.reason(), "Info.plist is not a valid property list: it is larger than 16777216 bytes (" + path + ")");
+  }
 }
 
 TEST(PropertyListTest, MissingFileRaisesNamingIt) {

@@ -7,6 +7,7 @@
 
 #include "common/unicode/utf.h"
 #include "platform/foundation/file_manager/file_manager.h"
+#include "platform/foundation/property_list/property_list_limits.h"
 #include "platform/foundation/standard_paths/standard_paths.h"
 
 namespace layer::foundation {
@@ -19,9 +20,11 @@ constexpr std::string_view kAltBase64 = "!\"#$%&'(),-.:;<>@[]^`_{|}~abcdefghijkl
 // Characters a node name may keep in its folder name.
 bool isDirectoryChar(char16_t c) { return c > 0x1f && c < 0x7f && c != u'/' && c != u'.' && c != u'_'; }
 
-// Child nodes nested deeper than this are not read (a symbolic link to a
-// parent folder would otherwise never end).
+// Child nodes nested deeper than this, or beyond this many nodes in one read,
+// are not read. Child folders that are symbolic links are not followed either:
+// two links to "." would otherwise make a tree that grows without end.
 constexpr int kMaxDepth = 32;
+constexpr int kMaxNodes = 1024;
 
 struct XmlDocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
@@ -38,8 +41,8 @@ std::string attribute(xmlNode* node, const char* name, bool* present) {
 
 // The <entry key="..." value="..."/> elements of a node's <map>.
 void readEntries(const std::string& file, const std::string& origin, PropertyList::Dictionary& entries) {
-  std::optional<std::string> bytes = FileManager::defaultManager().contentsAtPath(file);
-  if (!bytes || bytes->size() > static_cast<size_t>(INT32_MAX)) return;
+  std::optional<std::string> bytes = FileManager::defaultManager().contentsAtPath(file, kPropertyListMaxFileBytes);
+  if (!bytes) return;
   // No network, no external DTD, no entity expansion beyond the predefined ones.
   std::unique_ptr<xmlDoc, XmlDocFree> doc(xmlReadMemory(bytes->data(), static_cast<int>(bytes->size()), nullptr,
                                                         nullptr,
@@ -57,17 +60,19 @@ void readEntries(const std::string& file, const std::string& origin, PropertyLis
   }
 }
 
-PropertyList readNode(const std::string& folder, const std::string& origin, int depth) {
+// `nodesLeft` counts down the nodes this read may still visit.
+PropertyList readNode(const std::string& folder, const std::string& origin, int depth, int& nodesLeft) {
+  --nodesLeft;
   PropertyList::Dictionary entries;
   readEntries(folder + "/prefs.xml", origin, entries);
   if (depth < kMaxDepth) {
     const FileManager& files = FileManager::defaultManager();
     for (const std::string& name : files.contentsOfDirectoryAtPath(folder).value_or(std::vector<std::string>{})) {
-      bool isDirectory = false;
+      if (nodesLeft <= 0) break;
       std::optional<std::u16string> nodeName = UserDefaults::nodeNameForDirectory(name);
-      if (!nodeName || !files.fileExistsAtPath(folder + "/" + name, &isDirectory) || !isDirectory) continue;
+      if (!nodeName || !files.isDirectoryNotLinkAtPath(folder + "/" + name)) continue;
       std::string key = unicode::utf16ToUtf8(*nodeName) + "/";
-      entries.insert_or_assign(key, readNode(folder + "/" + name, origin + key, depth + 1));
+      entries.insert_or_assign(key, readNode(folder + "/" + name, origin + key, depth + 1, nodesLeft));
     }
   }
   return PropertyList(std::move(entries), origin);
@@ -161,7 +166,8 @@ std::optional<PropertyList> UserDefaults::dictionaryForKey(std::string_view key)
   }
   bool isDirectory = false;
   if (!FileManager::defaultManager().fileExistsAtPath(folder, &isDirectory) || !isDirectory) return std::nullopt;
-  return readNode(folder, "user defaults " + std::string(key) + ": ", 0);
+  int nodesLeft = kMaxNodes;
+  return readNode(folder, "user defaults " + std::string(key) + ": ", 0, nodesLeft);
 }
 
 }  // namespace layer::foundation

@@ -10,7 +10,9 @@
 // "<child>/" (trailing slash) with the child's dictionary. Node names with
 // characters that do not suit a folder name are stored the way the JDK does
 // it: "_" and the name's UTF-16 big-endian bytes in its alternate Base64
-// alphabet.
+// alphabet. Child folders that are symbolic links are no nodes (the tree is
+// read as java.util.prefs writes it, which makes none), and one read visits at
+// most 1024 nodes, 32 levels deep.
 //
 //   auto node = UserDefaults::standardUserDefaults().dictionaryForKey("/org/example/app/");
 //   if (node) if (const PropertyList* options = node->objectForKey("JVMOptions/")) ...

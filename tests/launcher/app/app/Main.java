@@ -24,6 +24,7 @@ public final class Main {
       System.out.println("arg=" + arg);
     }
     System.out.println("cwd=" + Path.of("").toAbsolutePath());
+    System.out.println("env.LD_LIBRARY_PATH=" + System.getenv("LD_LIBRARY_PATH"));
     System.out.flush();
   }
 }
