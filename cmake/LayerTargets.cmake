@@ -46,6 +46,52 @@ else()
   layer_write_script(${LAYER_TARGET_RUNNER})
 endif()
 
+# Whether the tests that run the libraries inside a process not built here (a
+# Java VM, Python) are registered: not in a ThreadSanitizer build, whose
+# runtime must be in the process from its first instruction (it cannot be
+# loaded into a running one) and would see nothing of the host's own
+# synchronisation.
+if(LAYER_TESTS AND NOT LAYER_TSAN)
+  set(LAYER_HOSTED_TESTS ON)
+else()
+  set(LAYER_HOSTED_TESTS OFF)
+endif()
+
+# Tests own their world: every test runs with a home, caches, configuration
+# and runtime folder of the build tree's own (test-home/), and with GStreamer's
+# registry there, never the user's, so the first run after a fresh build is a
+# cold run. The folders are made by every build (target layer_test_home).
+set(LAYER_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+set(LAYER_TEST_HOME_ENVIRONMENT
+    "HOME=${LAYER_TEST_HOME}/home" "XDG_CACHE_HOME=${LAYER_TEST_HOME}/cache"
+    "XDG_CONFIG_HOME=${LAYER_TEST_HOME}/config" "XDG_RUNTIME_DIR=${LAYER_TEST_HOME}/runtime"
+    "GST_REGISTRY=${LAYER_TEST_HOME}/cache/gstreamer-registry.bin")
+if(LAYER_TESTS)
+  add_custom_target(layer_test_home ALL
+    COMMAND mkdir -p ${LAYER_TEST_HOME}/home ${LAYER_TEST_HOME}/cache ${LAYER_TEST_HOME}/config ${LAYER_TEST_HOME}/runtime
+    COMMAND chmod 700 ${LAYER_TEST_HOME}/runtime
+    VERBATIM)
+endif()
+
+# Every add_test of the project gets that environment ahead of its own
+# ENVIRONMENT (so a test that names one of these variables keeps its value),
+# set once the folder that declared it is done with its properties.
+function(add_test)
+  _add_test(${ARGV})
+  if(ARGV0 STREQUAL "NAME")
+    # The name is bound now; a deferred call's arguments are read when it runs.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL layer_give_test_its_home [==[${ARGV1}]==])")
+  endif()
+endfunction()
+function(layer_give_test_its_home name)
+  set(environment ${LAYER_TEST_HOME_ENVIRONMENT})
+  get_test_property(${name} ENVIRONMENT own)
+  if(own)
+    list(APPEND environment ${own})
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+endfunction()
+
 # AddressSanitizer's options for a process that hosts a Java VM (the JVM's own
 # launcher, ours, or an embedding test): the VM handles SIGSEGV itself and
 # keeps memory until exit.
@@ -91,6 +137,20 @@ function(layer_add_jni_library name)
   endif()
 endfunction()
 
+# The environment of the tests that gtest_discover_tests found in TARGET: the
+# test home and the given variables. (Its PROPERTIES would flatten a list into
+# separate properties.) A script that ctest reads after the list of discovered
+# tests (<TARGET>_TESTS) sets it.
+#   layer_set_discovered_tests_environment(TARGET [K=V ...])
+function(layer_set_discovered_tests_environment target)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(WRITE ${script}
+       "foreach(test IN LISTS ${target}_TESTS)\n"
+       "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT [==[${LAYER_TEST_HOME_ENVIRONMENT};${ARGN}]==])\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
 # A GoogleTest executable beside the code it tests.
 #   layer_add_unit_test(NAME SOURCES ... [LIBS ...])
 function(layer_add_unit_test name)
@@ -102,17 +162,18 @@ function(layer_add_unit_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/unit)
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS unit ENVIRONMENT "LAYER_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  layer_set_discovered_tests_environment(${name} "LAYER_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # A JUnit test class that needs something around its JVM (a private bus, a
 # stand-in program on the PATH, environment variables). Classes not declared
 # this way run with the plain runner.
 #   layer_add_java_test(CLASS com.x.FooTest [WRAPPER cmd ...] [ENVIRONMENT K=V ...] [TIMEOUT s])
-# WRAPPER is run with the runner's command line appended.
+# WRAPPER is run with the runner's command line appended. Registered only
+# with LAYER_HOSTED_TESTS.
 function(layer_add_java_test)
-  if(NOT LAYER_TESTS)
+  if(NOT LAYER_HOSTED_TESTS)
     return()
   endif()
   cmake_parse_arguments(A "" "CLASS;TIMEOUT" "WRAPPER;ENVIRONMENT" ${ARGN})

@@ -2,7 +2,7 @@
 // that it never replaces the JVM's SIGPIPE handler later.
 #include <jni.h>
 
-#include "platform/desktop/glib_signals/glib_signals.h"
+#include "platform/glib/signals/glib_signals.h"
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM*, void*) {
   layer::desktop::initialiseGioKeepingSignalHandlers();

@@ -1,6 +1,7 @@
-// ProcessInfo: process activities. The handle is the activity token's
-// address, carrying the one reference taken at the beginning; the end gives
-// it back.
+// ProcessInfo: process activities. The handle is the activity's number, which
+// no later activity of the process gets, so a handle ended twice (or any
+// other stale handle) ends nothing. The activity in force carries the one
+// reference to its token taken at the beginning; the end gives it back.
 #include <jni.h>
 
 #include "com_brindlex_core_osx_ProcessInfo.h"
@@ -15,12 +16,11 @@ JNIEXPORT jlong JNICALL Java_com_brindlex_core_osx_ProcessInfo_nativeBeginActivi
                                                                                               jstring reason) {
   ActivityToken* token = ProcessInfo::processInfo().beginActivity(static_cast<NSActivityOptions>(options),
                                                                   layer::jni::stringToUtf8(env, reason));
-  return static_cast<jlong>(reinterpret_cast<intptr_t>(token));
+  return static_cast<jlong>(token->number());
 }
 
 JNIEXPORT void JNICALL Java_com_brindlex_core_osx_ProcessInfo_nativeEndActivity(JNIEnv*, jclass, jlong handle) {
-  const auto* token = reinterpret_cast<const ActivityToken*>(static_cast<intptr_t>(handle));
-  // A handle that is not an activity in force (0, never begun, ended before)
-  // is left alone rather than released twice.
-  if (ProcessInfo::processInfo().endActivity(token)) CFRelease(token);
+  // A handle that names no activity in force (0, never begun, ended before)
+  // gets null and is left alone.
+  CFRelease(ProcessInfo::processInfo().endActivityNumbered(static_cast<uint64_t>(handle)));
 }

@@ -18,29 +18,9 @@ constexpr const char* kSource =
     "ffmpeg -y -f lavfi -i \"aevalsrc=0.6*sin(2*PI*997*t)+0.05*random(0)|0.4*sin(2*PI*1503*t)-0.05*random(1)"
     ":s=44100:d=1.3\"";
 
-struct ConverterDeleter {
-  void operator()(OpaqueAudioConverter* c) const { AudioConverterDispose(c); }
-};
-using Converter = std::unique_ptr<OpaqueAudioConverter, ConverterDeleter>;
-
-Converter makeConverter(const Demuxed& stream, const AudioStreamBasicDescription& target) {
-  AudioConverterRef converter = nullptr;
-  EXPECT_EQ(AudioConverterNew(&stream.format, &target, &converter), noErr);
-  if (converter != nullptr && !stream.cookie.empty()) {
-    EXPECT_EQ(AudioConverterSetProperty(converter, kAudioConverterDecompressionMagicCookie,
-                                        static_cast<UInt32>(stream.cookie.size()), stream.cookie.data()),
-              noErr);
-  }
-  return Converter(converter);
-}
-
 std::vector<uint8_t> decodeFile(const std::string& path, const AudioStreamBasicDescription& target,
                                 size_t packetsPerBatch = 7, UInt32 framesPerFill = 1000) {
-  const Demuxed stream = demux(path);
-  Converter converter = makeConverter(stream, target);
-  if (!converter) return {};
-  PacketFeeder feeder(stream, packetsPerBatch);
-  return convertAll(converter.get(), feeder, target, framesPerFill);
+  return decodeAll(demux(path), target, packetsPerBatch, framesPerFill);
 }
 
 std::vector<int16_t> asSamples16(const std::vector<uint8_t>& bytes) {

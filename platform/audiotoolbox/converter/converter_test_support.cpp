@@ -158,4 +158,23 @@ AudioStreamBasicDescription pcmTarget(double rate, UInt32 channels, UInt32 bits,
   return f;
 }
 
+Converter makeConverter(const Demuxed& stream, const AudioStreamBasicDescription& target) {
+  AudioConverterRef converter = nullptr;
+  EXPECT_EQ(AudioConverterNew(&stream.format, &target, &converter), noErr);
+  if (converter != nullptr && !stream.cookie.empty()) {
+    EXPECT_EQ(AudioConverterSetProperty(converter, kAudioConverterDecompressionMagicCookie,
+                                        static_cast<UInt32>(stream.cookie.size()), stream.cookie.data()),
+              noErr);
+  }
+  return Converter(converter);
+}
+
+std::vector<uint8_t> decodeAll(const Demuxed& stream, const AudioStreamBasicDescription& target,
+                               size_t packetsPerBatch, UInt32 framesPerFill) {
+  Converter converter = makeConverter(stream, target);
+  if (!converter) return {};
+  PacketFeeder feeder(stream, packetsPerBatch);
+  return convertAll(converter.get(), feeder, target, framesPerFill);
+}
+
 }  // namespace audiotoolbox::converter::testing

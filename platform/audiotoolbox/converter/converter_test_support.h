@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,5 +69,20 @@ std::vector<uint8_t> convertAll(AudioConverterRef converter, PacketFeeder& feede
                                 const AudioStreamBasicDescription& target, UInt32 framesPerFill);
 
 AudioStreamBasicDescription pcmTarget(double rate, UInt32 channels, UInt32 bits, bool bigEndian);
+
+struct ConverterDeleter {
+  void operator()(OpaqueAudioConverter* c) const { AudioConverterDispose(c); }
+};
+using Converter = std::unique_ptr<OpaqueAudioConverter, ConverterDeleter>;
+
+// A converter from the stream's format to `target`, given the stream's cookie;
+// null (with a test failure) when it cannot be made.
+Converter makeConverter(const Demuxed& stream, const AudioStreamBasicDescription& target);
+
+// Every packet of the stream decoded to `target`, fed in batches of
+// `packetsPerBatch` packets and asked for in fills of `framesPerFill` frames;
+// empty when no converter can be made.
+std::vector<uint8_t> decodeAll(const Demuxed& stream, const AudioStreamBasicDescription& target,
+                               size_t packetsPerBatch, UInt32 framesPerFill);
 
 }  // namespace audiotoolbox::converter::testing

@@ -8,23 +8,6 @@
 
 namespace layer::desktop {
 
-namespace {
-
-using Task = std::function<void()>;
-
-gboolean runTask(gpointer data) {
-  try {
-    (*static_cast<Task*>(data))();
-  } catch (...) {
-    // A task's failure is its own; the queue goes on with the next one.
-  }
-  return G_SOURCE_REMOVE;
-}
-
-void deleteTask(gpointer data) { delete static_cast<Task*>(data); }
-
-}  // namespace
-
 MainQueue& MainQueue::shared() {
   // Never destroyed: the thread may still be running a task while static
   // destructors run at exit.
@@ -40,11 +23,13 @@ MainQueue::MainQueue() : context_(g_main_context_new()) {
     g_main_context_push_thread_default(context_);
     GMainLoop* loop = g_main_loop_new(context_, FALSE);
     {
+      // Notified under the lock: the constructor's locals (this condition
+      // variable among them) end as soon as it sees `running`.
       std::lock_guard<std::mutex> lock(mutex);
       threadId_ = std::this_thread::get_id();
       running = true;
+      started.notify_one();
     }
-    started.notify_one();
     g_main_loop_run(loop);  // never quits
   });
   std::unique_lock<std::mutex> lock(mutex);
@@ -53,11 +38,32 @@ MainQueue::MainQueue() : context_(g_main_context_new()) {
 }
 
 void MainQueue::post(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    pending_.push_back(std::move(task));
+  }
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, runTask, new Task(std::move(task)), deleteTask);
+  g_source_set_callback(source, runNextTask, this, nullptr);
   g_source_attach(source, context_);
   g_source_unref(source);
+}
+
+int MainQueue::runNextTask(void* data) {
+  auto* queue = static_cast<MainQueue*>(data);
+  std::function<void()> task;
+  {
+    std::lock_guard<std::mutex> lock(queue->pendingMutex_);
+    if (queue->pending_.empty()) return G_SOURCE_REMOVE;  // never: one source per task
+    task = std::move(queue->pending_.front());
+    queue->pending_.pop_front();
+  }
+  try {
+    task();
+  } catch (...) {
+    // A task's failure is its own; the queue goes on with the next one.
+  }
+  return G_SOURCE_REMOVE;
 }
 
 void MainQueue::runAndWait(const std::function<void()>& task) {

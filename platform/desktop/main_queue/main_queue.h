@@ -11,7 +11,9 @@
 // Tasks run one at a time in the order they were posted.
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 typedef struct _GMainContext GMainContext;
@@ -42,9 +44,15 @@ class MainQueue {
  private:
   MainQueue();
   ~MainQueue() = delete;  // lives until the process exits, with its thread
+  static int runNextTask(void* queue);
 
   GMainContext* context_;
   std::thread::id threadId_;
+  // The tasks not yet run, oldest first. Each post adds one and attaches one
+  // GSource that runs the oldest: the order is ours, and a task passes from
+  // poster to queue under our own lock, not only inside GLib.
+  std::mutex pendingMutex_;
+  std::deque<std::function<void()>> pending_;
 };
 
 }  // namespace layer::desktop

@@ -5,6 +5,8 @@
 
 #include <future>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +72,46 @@ TEST(MainQueue, SourcesAttachedToItsContextAreDispatchedOnTheQueue) {
   g_source_attach(timeout, MainQueue::shared().context());
   g_source_unref(timeout);
   EXPECT_TRUE(fired.get_future().get());
+}
+
+// Many threads start the queue, post and wait at once. The tasks share a
+// plain vector without a lock of their own: the queue runs them one at a
+// time, each seeing what the one before wrote, and keeps every poster's order.
+TEST(MainQueue, ManyThreadsPostingAtOnceHaveEveryTaskRunOnceInTheirOrder) {
+  constexpr int kThreads = 16, kTasks = 200;
+  std::vector<std::pair<int, int>> ran;  // (thread, task), touched only on the queue
+  bool allOnQueue = true;
+  std::promise<void> go;
+  std::shared_future<void> start = go.get_future().share();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.wait();
+      MainQueue& queue = MainQueue::shared();  // the first use of all races here
+      for (int i = 0; i < kTasks; ++i) {
+        auto task = [&, t, i] {
+          ran.emplace_back(t, i);
+          allOnQueue = allOnQueue && MainQueue::shared().isCurrentThread();
+        };
+        if (i % 50 == 49) {
+          queue.runAndWait(task);
+        } else {
+          queue.post(task);
+        }
+      }
+    });
+  }
+  go.set_value();
+  for (std::thread& thread : threads) thread.join();
+  MainQueue::shared().runAndWait([] {});  // every task posted before it has run
+
+  ASSERT_EQ(ran.size(), static_cast<size_t>(kThreads * kTasks));
+  EXPECT_TRUE(allOnQueue);
+  std::vector<int> next(kThreads, 0);
+  for (const auto& [t, i] : ran) {
+    EXPECT_EQ(i, next[t]) << "thread " << t;
+    next[t] = i + 1;
+  }
 }
 
 }  // namespace

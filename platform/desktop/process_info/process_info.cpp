@@ -4,6 +4,8 @@
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace layer::desktop {
 
 namespace {
@@ -51,10 +53,16 @@ std::optional<uint32_t> inhibitScreenSaver(GDBusConnection* bus, const std::stri
   return cookie;
 }
 
+// 64 bits do not run out while a process lives.
+uint64_t nextActivityNumber() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 ActivityToken::ActivityToken(NSActivityOptions options, std::string reason)
-    : options_(options), reason_(std::move(reason)) {
+    : number_(nextActivityNumber()), options_(options), reason_(std::move(reason)) {
   // GLib strings on the bus must be UTF-8 without NUL; the reason comes as
   // UTF-8 from the caller and is cut at a NUL, as C strings are.
   if ((options_ & NSActivityIdleSystemSleepDisabled) != 0) systemSleepLock_ = takeSystemSleepLock(reason_);
@@ -102,22 +110,30 @@ ProcessInfo& ProcessInfo::processInfo() {
 ActivityToken* ProcessInfo::beginActivity(NSActivityOptions options, const std::string& reason) {
   auto* token = new ActivityToken(options, reason);
   std::lock_guard<std::mutex> lock(mutex_);
-  inForce_.insert(token);
+  inForce_.emplace(token->number(), token);
   return token;
 }
 
 void ProcessInfo::forget(const ActivityToken* token) {
   std::lock_guard<std::mutex> lock(mutex_);
-  inForce_.erase(token);
+  inForce_.erase(token->number());
 }
 
 bool ProcessInfo::endActivity(const ActivityToken* token) {
+  return token != nullptr && endActivityNumbered(token->number()) != nullptr;
+}
+
+ActivityToken* ProcessInfo::endActivityNumbered(uint64_t number) {
+  ActivityToken* token = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (inForce_.erase(token) == 0) return false;
+    auto found = inForce_.find(number);
+    if (found == inForce_.end()) return nullptr;
+    token = found->second;
+    inForce_.erase(found);
   }
-  const_cast<ActivityToken*>(token)->end();
-  return true;
+  token->end();
+  return token;
 }
 
 }  // namespace layer::desktop

@@ -6,6 +6,11 @@
 //   ProcessInfo::processInfo().endActivity(token);
 //   CFRelease(token);
 //
+// Every activity also has a number, unique among all the activities the
+// process ever begins, so that a holder of a plain number (a Java handle) can
+// end it: a number that outlives its activity names nothing, never a later
+// activity that happens to get the same memory.
+//
 // What an activity holds, by its options:
 // - NSActivityIdleSystemSleepDisabled: a logind inhibitor lock on the system
 //   bus (org.freedesktop.login1.Manager.Inhibit, "idle:sleep", mode "block",
@@ -20,7 +25,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 
 #include "platform/desktop/dbus_connection/dbus_connection.h"
@@ -50,6 +55,8 @@ class ActivityToken : public __CFType {
   ActivityToken(const ActivityToken&) = delete;
   ActivityToken& operator=(const ActivityToken&) = delete;
 
+  // Never 0, never given to another activity of this process.
+  uint64_t number() const { return number_; }
   NSActivityOptions options() const { return options_; }
   const std::string& reason() const { return reason_; }
   bool holdsSystemSleepLock() const;
@@ -59,6 +66,7 @@ class ActivityToken : public __CFType {
   friend class ProcessInfo;
   void end();
 
+  const uint64_t number_;
   const NSActivityOptions options_;
   const std::string reason_;
   mutable std::mutex mutex_;
@@ -74,18 +82,22 @@ class ProcessInfo {
   // Begins an activity and returns its token with one reference for the
   // caller. Waits for the buses' answers (a few seconds at most).
   ActivityToken* beginActivity(NSActivityOptions options, const std::string& reason);
-  // Ends an activity in force: its locks are given back at once. The caller's
-  // reference is untouched. False, doing nothing, for a token that is not an
-  // activity in force (never begun here, or already ended); such a token is
-  // never dereferenced.
+  // Ends an activity in force: its locks are given back at once. The caller
+  // holds a reference to the token, which is untouched. False, doing nothing,
+  // when the activity was ended before.
   bool endActivity(const ActivityToken* token);
+  // Ends the activity in force with that number and returns its token, whose
+  // references are untouched. Null, doing nothing, for a number that names no
+  // activity in force (0, never begun, ended before); of several threads
+  // ending one number at once, one gets the token.
+  ActivityToken* endActivityNumbered(uint64_t number);
 
  private:
   friend class ActivityToken;
   ProcessInfo() = default;
   void forget(const ActivityToken* token);
   std::mutex mutex_;
-  std::set<const ActivityToken*> inForce_;
+  std::map<uint64_t, ActivityToken*> inForce_;  // by number
 };
 
 }  // namespace layer::desktop

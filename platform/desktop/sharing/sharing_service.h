@@ -34,11 +34,15 @@ class SharingService {
 
   // Without a list (items null): whether the service is configured, that is
   // whether its opener is installed. With a list: configured, and the list
-  // holds texts the service can take.
+  // holds texts the service can take: the address that carries them (the
+  // mailto: address xdg-email builds, or the share address with the text)
+  // stays within what one argument of a program can hold, with a margin.
   bool canPerformWithItems(const SharingItems* items) const;
-  // Hands the texts to the service's opener and returns once it has started.
-  // Throws layer::foundation::Exception when the opener cannot be started or
-  // the texts cannot be passed.
+  // Hands the texts to the service's opener and returns once it has handed
+  // them over, or is showing what it opened (see handOff). Throws
+  // layer::foundation::Exception when the texts cannot be passed
+  // (NSInvalidArgumentException: too long, a NUL in a mail), or the opener
+  // cannot be started or fails (NSGenericException).
   void performWithItems(const SharingItems& items) const;
 
   const std::string& name() const noexcept { return name_; }
@@ -48,6 +52,8 @@ class SharingService {
   SharingService(std::string name, Kind kind, std::string opener, std::string shareAddress)
       : name_(std::move(name)), kind_(kind), opener_(std::move(opener)), shareAddress_(std::move(shareAddress)) {}
   std::vector<std::string> arguments(const std::string& openerPath, const SharingItems& items) const;
+  // The length of the address that carries the text to its handler.
+  size_t addressBytes(const std::string& text) const;
 
   std::string name_;
   Kind kind_;

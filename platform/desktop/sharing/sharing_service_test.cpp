@@ -40,12 +40,14 @@ class StandInOpeners : public ::testing::Test {
     fs::remove_all(root_);
   }
 
-  void install(const std::string& name, const std::string& firstLine = "#!/bin/sh") {
+  // A stand-in that records its call, then runs `then` (its exit, say).
+  void install(const std::string& name, const std::string& firstLine = "#!/bin/sh", const std::string& then = "") {
     const fs::path script = root_ / "bin" / name;
     std::ofstream(script) << firstLine << "\n"
                           << "printf '%s\\0' \"$0\" \"$@\" > \"" << (root_ / "records" / ".partial").string() << "\"\n"
                           << "/bin/mv \"" << (root_ / "records" / ".partial").string() << "\" \""
-                          << (root_ / "records" / "call").string() << "\"\n";
+                          << (root_ / "records" / "call").string() << "\"\n"
+                          << then << "\n";
     fs::permissions(script, fs::perms::owner_all);
   }
 
@@ -130,7 +132,7 @@ TEST_F(StandInOpeners, MailGetsTheTextAsOneArgument) {
   EXPECT_EQ(recordedCall(), (std::vector<std::string>{
                                 path, "--utf8", "--body",
                                 "a & b ? c = d % e \" f ' g\nh $(touch /tmp/x) `id` caf\xC3\xA9 \xF0\x9F\x8E\xB5"}));
-  // The opener was started from an intermediate child that is already gone: nothing is left to reap.
+  // The opener has ended and was reaped: nothing is left to reap.
   int status = 0;
   EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
@@ -166,6 +168,79 @@ TEST_F(StandInOpeners, AnOpenerThatCannotStartRaises) {
     EXPECT_EQ(e.name(), foundation::kGenericException);
     EXPECT_NE(e.reason().find("xdg-email"), std::string::npos) << e.reason();
   }
+}
+
+TEST_F(StandInOpeners, TakesOnlyTextsWhoseAddressFitsInOneArgument) {
+  install("xdg-email");
+  install("xdg-open");
+  const size_t limit = 128000;
+  const size_t mailto = std::string("mailto:?body=").size();
+  const size_t tweet = std::string("https://twitter.com/intent/tweet?text=").size();
+  struct Case {
+    const char* service;
+    std::u16string text;
+    bool fits;
+  } cases[] = {
+      {NSSharingServiceNameComposeEmail, std::u16string(limit - mailto, u'a'), true},
+      {NSSharingServiceNameComposeEmail, std::u16string(limit - mailto + 1, u'a'), false},
+      // Escaped: 3 bytes for a space, 6 for a two-byte character or a line end.
+      {NSSharingServiceNameComposeEmail, std::u16string((limit - mailto) / 3, u' '), true},
+      {NSSharingServiceNameComposeEmail, std::u16string((limit - mailto) / 3 + 1, u' '), false},
+      {NSSharingServiceNameComposeEmail, std::u16string((limit - mailto) / 6, u'\u00e9'), true},
+      {NSSharingServiceNameComposeEmail, std::u16string((limit - mailto) / 6 + 1, u'\u00e9'), false},
+      {NSSharingServiceNameComposeEmail, std::u16string((limit - mailto) / 6 + 1, u'\n'), false},
+      {NSSharingServiceNameComposeEmail, std::u16string(200000, u'a'), false},
+      {NSSharingServiceNameComposeEmail, std::u16string(20000, u'a'), true},
+      {NSSharingServiceNameComposeEmail, std::u16string(20000, u'\u00e9'), true},  // 120,013 bytes
+      {NSSharingServiceNamePostOnTwitter, std::u16string(limit - tweet, u'a'), true},
+      {NSSharingServiceNamePostOnTwitter, std::u16string((limit - tweet) / 3 + 1, u' '), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.service) + ", " + std::to_string(c.text.size()) + " units of U+" +
+                 std::to_string(static_cast<int>(c.text[0])));
+    auto service = SharingService::sharingServiceNamed(c.service);
+    const SharingItems items{c.text};
+    EXPECT_EQ(service->canPerformWithItems(&items), c.fits);
+    if (c.fits) continue;
+    try {
+      service->performWithItems(items);
+      FAIL() << "no exception";
+    } catch (const foundation::Exception& e) {
+      EXPECT_EQ(e.name(), foundation::kInvalidArgumentException);
+      EXPECT_NE(e.reason().find("too long"), std::string::npos) << e.reason();
+    }
+    EXPECT_FALSE(fs::exists(root_ / "records" / "call")) << "the opener was started";
+  }
+}
+
+TEST_F(StandInOpeners, AnOpenerThatFailsRaises) {
+  for (const char* failing : {"exit 4", "exit 126", "kill -TERM $$"}) {
+    SCOPED_TRACE(failing);
+    install("xdg-email", "#!/bin/sh", failing);
+    try {
+      SharingService::sharingServiceNamed(NSSharingServiceNameComposeEmail)->performWithItems({u"text"});
+      FAIL() << "no exception";
+    } catch (const foundation::Exception& e) {
+      EXPECT_EQ(e.name(), foundation::kGenericException);
+      EXPECT_NE(e.reason().find("xdg-email could not hand the text over"), std::string::npos) << e.reason();
+    }
+    EXPECT_EQ(recordedCall().size(), 4u);  // it did run
+    fs::remove(root_ / "records" / "call");
+  }
+}
+
+TEST_F(StandInOpeners, AnOpenerStillRunningAfterTheWaitIsShowingWhatItOpened) {
+  install("xdg-email", "#!/bin/sh", "/bin/sleep 1; exit 4");
+  const std::string path = (root_ / "bin" / "xdg-email").string();
+  const auto before = std::chrono::steady_clock::now();
+  handOff(path, {path, "--body", "text"}, 200ms);  // it has not failed within the wait
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 900ms);
+  EXPECT_EQ(recordedCall().size(), 3u);
+  // Reaped by its own thread once it ends: no zombie is left.
+  std::this_thread::sleep_for(2s);
+  int status = 0;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace layer::desktop {
 namespace {
@@ -54,32 +57,68 @@ TEST(LanguageName, ParsesThePlatformsSpellings) {
   }
 }
 
-TEST(DictionaryCatalog, FindsTheBestInstalledDictionary) {
-  TemporaryFolder folder;
-  for (const char* name : {"en_US", "en_GB", "de_DE", "fr", "pt_BR", "pt_PT", "sv_FI"}) folder.addDictionary(name);
-  fs::create_symlink(folder.path() / "de_DE.aff", folder.path() / "de_CH.aff");
-  fs::create_symlink(folder.path() / "de_DE.dic", folder.path() / "de_CH.dic");
-  DictionaryCatalog catalog({folder.path().string()});
+// A folder of dictionaries and, for each name asked for, the one that serves it.
+class BestDictionary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"en_US", "en_GB", "de_DE", "fr", "pt_BR", "pt_PT", "sv_FI"}) folder_.addDictionary(name);
+    fs::create_symlink(folder_.path() / "de_DE.aff", folder_.path() / "de_CH.aff");
+    fs::create_symlink(folder_.path() / "de_DE.dic", folder_.path() / "de_CH.dic");
+  }
 
   struct Case {
     const char* wanted;
     const char* found;  // null: none
-  } cases[] = {
+  };
+  static constexpr Case kCases[] = {
       {"en_US", "en_US"}, {"en", "en_US"},          {"en-GB", "en_GB"}, {"en_AU", "en_US"}, {"EN_us", "en_US"},
       {"de-AT", "de_DE"}, {"de_CH.UTF-8", "de_CH"}, {"de", "de_DE"},    {"fr_CA", "fr"},    {"pt", "pt_PT"},
       {"sv", "sv_FI"},    {"xx", nullptr},          {"", nullptr},      {"C", nullptr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.wanted);
-    std::optional<DictionaryFiles> files = catalog.find(c.wanted);
-    if (c.found == nullptr) {
-      EXPECT_FALSE(files.has_value());
-    } else {
-      ASSERT_TRUE(files.has_value());
-      EXPECT_EQ(files->name, c.found);
-      EXPECT_EQ(fs::path(files->dictionaryPath).filename(), std::string(c.found) + ".dic");
+
+  // Every case, with failures named; returns how many failed.
+  static int checkAll(const DictionaryCatalog& catalog) {
+    int failures = 0;
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.wanted);
+      std::optional<DictionaryFiles> files = catalog.find(c.wanted);
+      if (c.found == nullptr) {
+        EXPECT_FALSE(files.has_value());
+        failures += files.has_value();
+      } else if (!files) {
+        ADD_FAILURE() << "nothing found";
+        ++failures;
+      } else {
+        EXPECT_EQ(files->name, c.found);
+        EXPECT_EQ(fs::path(files->dictionaryPath).filename(), std::string(c.found) + ".dic");
+        failures += files->name != c.found;
+      }
     }
+    return failures;
   }
+
+  TemporaryFolder folder_;
+};
+
+TEST_F(BestDictionary, FindsTheBestInstalledDictionary) {
+  DictionaryCatalog catalog({folder_.path().string()});
+  checkAll(catalog);
+}
+
+TEST_F(BestDictionary, OneCatalogServesManyThreadsAtOnce) {
+  const DictionaryCatalog catalog({folder_.path().string()});
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 16; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 50; ++round) {
+        failures += checkAll(catalog);
+        failures += catalog.names().size() != 8;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(DictionaryCatalog, EarlierFoldersWinAndIncompletePairsAreSkipped) {

@@ -89,11 +89,13 @@ NSRange SpellChecker::checkSpelling(std::u16string_view text, NSInteger starting
 
   const auto start = static_cast<size_t>(startingOffset);
   NSInteger words = 0;
+  // One engine for every word of the call: other threads check with others.
+  HunspellDictionary::Lease speller = dictionary->lease();
   auto search = [&](size_t from, size_t before) -> std::optional<WordRange> {
     WordScanner scanner(text, dictionary->name());
     for (auto word = scanner.firstWordAtOrAfter(from); word && word->location < before; word = scanner.nextWord()) {
       ++words;
-      if (!dictionary->spell(text.substr(word->location, word->length))) return word;
+      if (!speller.spell(text.substr(word->location, word->length))) return word;
     }
     return std::nullopt;
   };

@@ -11,7 +11,9 @@
 // and resolved to the best installed dictionary (DictionaryCatalog::find). No
 // language means the checker's current one: initially the user's locale
 // (LC_ALL, LC_MESSAGES, LANG), else English. Dictionaries are loaded on first
-// use and kept for the life of the process. All members are thread-safe.
+// use and kept for the life of the checker. All members are thread-safe, and
+// checks and guesses on several threads run at once, each with an engine of
+// the dictionary's pool (HunspellDictionary).
 #pragma once
 
 #include <climits>

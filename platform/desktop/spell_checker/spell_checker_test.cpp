@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "common/unicode/utf.h"
 
@@ -141,6 +144,82 @@ TEST(SpellChecker, SpeaksALegacyEncodedDictionary) {
   // A letter the encoding cannot hold makes a word misspelt, never a different word.
   EXPECT_EQ(legacy.checkSpelling(u"\u0161okk\u0101", 0, std::nullopt, false, 0, nullptr).location, 0u);
   fs::remove_all(folder);
+}
+
+TEST(SpellChecker, ManyThreadsGetWhatOneThreadGets) {
+  SpellChecker local({fixtureFolder(), "/usr/share/hunspell"}, "en_US");
+  struct Request {
+    std::u16string text;
+    std::optional<std::string> language;
+  };
+  const std::vector<Request> requests = {
+      {u"The qiuck brown fox jumps ovre the lazy dog, recieve it", "en_US"},
+      {u"Das Wetter ist heute schön, aber der Wnid ist kalt", "de_DE"},
+      {u"music claf\U00010437 \U00010437music", "qaa"},
+      {u"Teh quick brown fox", std::nullopt},  // the current language, which no thread changes here
+  };
+  struct Answer {
+    std::vector<std::pair<NSUInteger, NSUInteger>> misspelt;
+    std::vector<std::vector<std::u16string>> guesses;
+    bool operator==(const Answer&) const = default;
+  };
+  auto answer = [&local](const Request& request) {
+    Answer result;
+    for (NSInteger start = 0;;) {
+      NSRange range = local.checkSpelling(request.text, start, request.language, false, 0, nullptr);
+      if (range.location == kNotFound) break;
+      result.misspelt.emplace_back(range.location, range.length);
+      result.guesses.push_back(local.guesses(range, request.text, request.language, 0));
+      start = static_cast<NSInteger>(range.location + range.length);
+    }
+    return result;
+  };
+  std::vector<Answer> expected;
+  for (const Request& request : requests) expected.push_back(answer(request));
+  ASSERT_EQ(expected[0].misspelt.size(), 3u);
+  ASSERT_EQ(expected[1].misspelt.size(), 1u);
+  ASSERT_EQ(expected[2].misspelt.size(), 1u);
+
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 16; ++t) {
+    threads.emplace_back([&, t] {
+      for (size_t round = 0; round < 10; ++round) {
+        const size_t r = (t + round) % requests.size();
+        if (!(answer(requests[r]) == expected[r])) ++mismatches;
+        if (local.language() != "en_US") ++mismatches;
+        if (local.availableLanguages().empty()) ++mismatches;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(SpellChecker, LanguageChangesRaceChecksWithoutHarm) {
+  SpellChecker local({"/usr/share/hunspell"}, "en_US");
+  const std::u16string english = u"The qiuck brown fox";
+  std::atomic<bool> done{false};
+  std::thread switcher([&] {
+    for (int i = 0; !done.load(); ++i) {
+      local.setLanguage(i % 2 == 0 ? "de" : "en");
+      const std::string current = local.language();
+      EXPECT_TRUE(current == "de_DE" || current == "en_US") << current;
+    }
+  });
+  std::vector<std::thread> checkers;
+  for (int t = 0; t < 8; ++t) {
+    checkers.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        // A language for the call: the current one, whatever it is now, does not matter.
+        EXPECT_EQ(local.checkSpelling(english, 0, "en_US", false, 0, nullptr).location, 4u);
+        local.checkSpelling(english, 0, std::nullopt, false, 0, nullptr);
+      }
+    });
+  }
+  for (std::thread& thread : checkers) thread.join();
+  done = true;
+  switcher.join();
 }
 
 }  // namespace

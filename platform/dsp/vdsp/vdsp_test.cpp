@@ -247,6 +247,32 @@ TEST(FftSetup, OneSetUpServesManyThreadsAtOnce) {
   }
 }
 
+// Set-ups of many lengths made, used and destroyed on many threads at once
+// (the kernel chosen on first use among them): each thread's spectra are
+// those of one thread.
+TEST(FftSetup, SetUpsOfManyLengthsAreMadeAndUsedOnManyThreadsAtOnce) {
+  constexpr unsigned kShortest = 2, kLongest = 13;
+  auto spectra = [](int seed) {
+    std::vector<std::vector<float>> out;
+    for (unsigned log2n = kShortest; log2n <= kLongest; ++log2n) {
+      const size_t m = size_t{1} << (log2n - 1);
+      SetupPtr setup(vDSP_create_fftsetup(log2n, kFFTRadix2));
+      if (!setup) return out;
+      std::vector<float> x = randomSignal(2 * m, seed * 100 + log2n);
+      DSPSplitComplex split{x.data(), x.data() + m};
+      vDSP_fft_zrip(setup.get(), &split, 1, log2n, kFFTDirection_Forward);
+      out.push_back(std::move(x));
+    }
+    return out;
+  };
+  constexpr int kThreads = 16;
+  std::vector<std::vector<std::vector<float>>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { got[t] = spectra(t); });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(got[t], spectra(t)) << "thread " << t;
+}
+
 TEST(VectorOps, StridesAsCounted) {
   const float interleaved[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   float re[4] = {}, im[4] = {};

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/testing/temporary_directory.h"
 
@@ -42,6 +45,33 @@ TEST_F(BundleTest, IsTheFolderAboveContentsMacOS) {
 TEST_F(BundleTest, MainBundleIsFoundFromTheRunningExecutable) {
   EXPECT_EQ(Bundle::mainBundle().executablePath(), fs::canonical("/proc/self/exe").string());
   EXPECT_EQ(Bundle::mainBundle().bundlePath(), fs::canonical("/proc/self/exe").parent_path().string());
+}
+
+// The main bundle found on first use by many threads at once, and one bundle
+// read by all of them: immutable once made, so shared without a lock.
+TEST_F(BundleTest, ManyThreadsUseTheMainBundleAndOneBundleAtOnce) {
+  write(app_ / "Contents/Info.plist",
+        "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>org.example.app</string></dict></plist>");
+  write(app_ / "Contents/Resources/en.lproj/Localizable.strings", "\"JRELoadError\" = \"No Java runtime\";");
+  const Bundle bundle(app_.string());
+  constexpr int kThreads = 16;
+  std::vector<std::string> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::string said = Bundle::mainBundle().executablePath();
+      for (int round = 0; round < 20; ++round) {
+        said = Bundle::mainBundle().executablePath() + " " + bundle.bundleIdentifier().value_or("(none)") + " " +
+               bundle.localizedStringForKey("JRELoadError", "", std::nullopt) + " " +
+               (bundle.pathForResource("en", "lproj") ? "found" : "missing");
+      }
+      seen[t] = said;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::string expected =
+      fs::canonical("/proc/self/exe").string() + " org.example.app No Java runtime found";
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t], expected) << "thread " << t;
 }
 
 TEST_F(BundleTest, ReadsTheInformationDictionary) {

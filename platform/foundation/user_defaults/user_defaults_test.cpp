@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/foundation/testing/temporary_directory.h"
 
 using layer::foundation::PropertyList;
@@ -116,6 +120,37 @@ TEST_F(UserDefaultsTreeTest, ExternalEntitiesAreNotRead) {
   if (const PropertyList* value = node->objectForKey("k")) {
     EXPECT_EQ(value->stringValue().find("secret"), std::string::npos);
   }
+}
+
+// Many threads read the tree at once, the parser's first use among them (a
+// launcher reads it once, but the platform layer never says "one thread").
+TEST_F(UserDefaultsTreeTest, ManyThreadsReadTheTreeAtOnce) {
+  root_.write("org/example/app/prefs.xml", prefsXml("  <entry key=\"theme\" value=\"dark\"/>\n"));
+  root_.write("org/example/app/JVMOptions/prefs.xml", prefsXml("  <entry key=\"heap\" value=\"-Xmx2g\"/>\n"));
+  root_.write("org/broken/prefs.xml", "<map><entry key=");
+  constexpr int kThreads = 16;
+  std::vector<std::string> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        std::optional<PropertyList> app = defaults_.dictionaryForKey("/org/example/app/");
+        std::optional<PropertyList> broken = defaults_.dictionaryForKey("/org/broken/");
+        const PropertyList* options = app ? app->objectForKey("JVMOptions/") : nullptr;
+        const PropertyList* heap = options ? options->objectForKey("heap") : nullptr;
+        std::string now = std::string(heap ? heap->stringValue() : "(none)") + " " +
+                          app->objectForKey("theme")->stringValue() + " " +
+                          std::to_string(broken ? broken->dictionaryValue().size() : 99);
+        if (round == 0 || seen[t] == now) {
+          seen[t] = now;
+        } else {
+          seen[t] = "changed to " + now;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t], "-Xmx2g dark 0") << "thread " << t;
 }
 
 }  // namespace

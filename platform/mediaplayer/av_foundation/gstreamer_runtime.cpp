@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "platform/desktop/glib_signals/glib_signals.h"
+#include "platform/glib/signals/glib_signals.h"
 
 namespace layer::mediaplayer {
 
@@ -22,7 +22,9 @@ const InitialisationOutcome& initialiseOnce() {
     layer::desktop::initialiseGioKeepingSignalHandlers();
     gst_segtrap_set_enabled(FALSE);
     GError* error = nullptr;
-    outcome.succeeded = gst_init_check(nullptr, nullptr, &error);
+    // The plugin scan may run in this process (see runPuttingBackSignalActions).
+    layer::desktop::runPuttingBackSignalActions(
+        [&error] { outcome.succeeded = gst_init_check(nullptr, nullptr, &error); });
     if (!outcome.succeeded) outcome.reason = error ? error->message : "GStreamer could not be initialised.";
     if (error) g_error_free(error);
   });

@@ -1,7 +1,8 @@
 // GStreamer, initialised once per process on first use, in a way that leaves
 // the host's signal handlers alone: no crash trap (a JVM handles SIGSEGV
-// itself), and the SIGPIPE action kept across the one-time setup of GIO's
-// sockets, which network sources use.
+// itself), the SIGPIPE action kept across the one-time setup of GIO's
+// sockets, which network sources use, and every signal action put back after
+// a plugin scan that ran inside the process.
 //
 //   std::string why;
 //   if (!layer::mediaplayer::initialiseGStreamer(&why)) report(why);

@@ -3,6 +3,7 @@ package com.brindlex.pelquor;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.brindlex.testing.ChildJava;
 import java.io.File;
 import java.io.InputStream;
 import java.nio.file.Path;
@@ -77,14 +78,6 @@ class Mp3ProvidersSideBySideTest {
         return jars;
     }
 
-    // This JVM's java, or the runner's JVM command where one is set (a cross
-    // build's target JVM runs through an emulator).
-    private static String childJava() {
-        String runner = System.getenv("LAYER_JAVA");
-        if (runner != null && !runner.isEmpty()) return runner;
-        return Path.of(System.getProperty("java.home"), "bin", "java").toString();
-    }
-
     @ParameterizedTest(name = "the layer''s jar first: {0}")
     @ValueSource(booleans = {true, false})
     void anMp3DecodesCorrectlyWhicheverProviderAnswers(boolean layerFirst) throws Exception {
@@ -92,7 +85,7 @@ class Mp3ProvidersSideBySideTest {
         classPath.addAll(layerFirst ? PEER_JARS : layerJars());
         Path file = Fixtures.audio(FILE);
         // -Xcheck:jni and the inherited standard error: the runner sees the child's JNI warnings too.
-        Process child = new ProcessBuilder(childJava(),
+        Process child = new ProcessBuilder(ChildJava.command(),
                 "-Xcheck:jni", "-Djava.library.path=" + System.getProperty("java.library.path"), "-cp",
                 String.join(File.pathSeparator, classPath), Mp3ProvidersSideBySideTest.class.getName(),
                 file.toString()).redirectError(ProcessBuilder.Redirect.INHERIT).start();

@@ -5,8 +5,12 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 
 import com.brindlex.testing.Hex;
+import com.brindlex.testing.ManyThreads;
 import java.nio.charset.StandardCharsets;
 import java.security.MessageDigest;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Random;
 import org.junit.jupiter.api.Test;
 
 class DigestTest {
@@ -37,6 +41,32 @@ class DigestTest {
             assertArrayEquals(digest, Digest.digest(data), "the same input twice");
             assertNotEquals(Hex.of(MessageDigest.getInstance("MD5").digest(data)), Hex.of(digest));
             assertArrayEquals(copy, data, "input unchanged");
+        }
+    }
+
+    @Test
+    void threadsDigestingAtOnceGetTheDigestsOfOneThread() throws Exception {
+        byte[][] inputs = new byte[64][];
+        byte[][] expected = new byte[inputs.length][];
+        for (int i = 0; i < inputs.length; i++) {
+            inputs[i] = new byte[i * i * 97];
+            new Random(i).nextBytes(inputs[i]);
+            expected[i] = Digest.digest(inputs[i]);
+        }
+        List<List<byte[]>> got = ManyThreads.run(ManyThreads.THREADS, t -> {
+            List<byte[]> mine = new ArrayList<>();
+            for (int round = 0; round < 20; round++) {
+                for (int i = 0; i < inputs.length; i++) {
+                    mine.add(Digest.digest(inputs[(t + i) % inputs.length]));
+                }
+            }
+            return mine;
+        });
+        for (int t = 0; t < got.size(); t++) {
+            for (int k = 0; k < got.get(t).size(); k++) {
+                int i = (t + k % inputs.length) % inputs.length;
+                assertArrayEquals(expected[i], got.get(t).get(k), "thread " + t + ", input " + i);
+            }
         }
     }
 }

@@ -119,23 +119,53 @@ class SpellCheckerOSXTest {
         assertArrayEquals(new String[0], SpellCheckerOSX.nativeGuesses(null, 0, 0, "en_US"));
     }
 
+    /** Every misspelt word of the text, each with its guesses: "word@location+length: guess, guess". */
+    private static List<String> misspeltWithGuesses(String text, String language) {
+        List<String> found = new ArrayList<>();
+        for (int start = 0;;) {
+            int[] range = check(text, start, language);
+            if (range[0] < 0) {
+                return found;
+            }
+            String[] guesses = SpellCheckerOSX.nativeGuesses(text, range[0], range[1], language);
+            found.add(text.substring(range[0], range[0] + range[1]) + "@" + range[0] + "+" + range[1] + ": "
+                    + String.join(", ", guesses));
+            start = range[0] + range[1];
+        }
+    }
+
     @Test
-    void threadsCheckAtOnce() throws Exception {
-        ExecutorService pool = Executors.newFixedThreadPool(6);
+    void sixteenThreadsGetWhatOneThreadGets() throws Exception {
+        String[][] requests = {
+            {"The qiuck brown fox jumps ovre the lazy dog and wnats to recieve " + NOTE + " a definately new hat",
+                "en_US"},
+            {GERMAN + ", aber der Wnid ist klat und die Sonne schient", "de_DE"},
+            {"music claf" + DESERET + " " + DESERET + "mucis", "qaa"},
+        };
+        List<List<String>> expected = new ArrayList<>();
+        for (String[] request : requests) {
+            expected.add(misspeltWithGuesses(request[0], request[1]));
+            assertTrue(expected.get(expected.size() - 1).size() >= 2, expected.toString());
+        }
+        ExecutorService pool = Executors.newFixedThreadPool(16);
         try {
-            List<Future<Boolean>> results = new ArrayList<>();
-            for (int t = 0; t < 6; t++) {
-                final boolean german = t % 2 == 0;
+            List<Future<List<String>>> results = new ArrayList<>();
+            for (int t = 0; t < 16; t++) {
+                final int first = t;
                 results.add(pool.submit(() -> {
-                    for (int i = 0; i < 200; i++) {
-                        int[] range = german ? check(GERMAN + " Fehlr", 0, "de_DE") : check("The qiuck fox", 0, "en_US");
-                        if (range[0] != (german ? 27 : 4)) return false;
+                    List<String> mismatches = new ArrayList<>();
+                    for (int round = 0; round < 6; round++) {
+                        int r = (first + round) % requests.length;
+                        List<String> got = misspeltWithGuesses(requests[r][0], requests[r][1]);
+                        if (!got.equals(expected.get(r))) {
+                            mismatches.add(requests[r][1] + ": " + got);
+                        }
                     }
-                    return true;
+                    return mismatches;
                 }));
             }
-            for (Future<Boolean> result : results) {
-                assertTrue(result.get());
+            for (Future<List<String>> result : results) {
+                assertEquals(List.of(), result.get());
             }
         } finally {
             pool.shutdownNow();

@@ -4,15 +4,19 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import com.brindlex.testing.FileUrls;
+import com.brindlex.testing.ManyThreads;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.UserDefinedFileAttributeView;
+import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Comparator;
 import java.util.List;
 import java.util.stream.Stream;
@@ -218,5 +222,51 @@ class FileTagTest {
         assertFalse(Files.exists(missing));
         assertEquals(List.of(), Files.getFileAttributeView(file, UserDefinedFileAttributeView.class).list(),
                 "a plain path is not a URL, so the file itself was not touched");
+    }
+
+    /**
+     * {@link ManyThreads#THREADS} threads on one file at once: each writes and reads keys of its own and gets back
+     * what it wrote, as one thread does; all write the tags, and every read of them is one thread's list, whole.
+     */
+    @Test
+    void threadsWritingAndReadingOneFileGetWhatOneThreadGets() throws Exception {
+        String u = url(file);
+        int rounds = 50;
+        List<List<String>> tagLists = new ArrayList<>();
+        for (int t = 0; t < ManyThreads.THREADS; t++) {
+            tagLists.add(List.of("thread " + t, "a, b", "Farbe " + t + " \u00fc"));
+        }
+        List<String> problems = ManyThreads.run(ManyThreads.THREADS, t -> {
+            String own = "com.brindlex.thread" + t;
+            String[] ownTags = tagLists.get(t).toArray(String[]::new);
+            for (int round = 0; round < rounds; round++) {
+                int value = t * 1000 + round;
+                String[] list = {"round " + round, own};
+                FileTag.setResourceValueForKey(u, value, own);
+                FileTag.setResourceValueForKey(u, list, own + ".list");
+                FileTag.setResourceValueForKey(u, ownTags, FileTag.TAG_NAMES_KEY);
+                if (!Integer.valueOf(value).equals(FileTag.getResourceValueForKey(u, own))) {
+                    return "thread " + t + " round " + round + ": its number";
+                }
+                if (!Arrays.equals(list, (String[]) FileTag.getResourceValueForKey(u, own + ".list"))) {
+                    return "thread " + t + " round " + round + ": its list";
+                }
+                String[] tags = (String[]) FileTag.getResourceValueForKey(u, FileTag.TAG_NAMES_KEY);
+                if (tags == null || !tagLists.contains(List.of(tags))) {
+                    return "thread " + t + " round " + round + ": tags " + Arrays.toString(tags);
+                }
+                if (!Integer.valueOf(10).equals(FileTag.getResourceValueForKey(u, "NSURLFileSizeKey"))) {
+                    return "thread " + t + " round " + round + ": the file's size";
+                }
+            }
+            return "";
+        });
+        for (String problem : problems) {
+            assertEquals("", problem);
+        }
+        assertTrue(tagLists.contains(List.of((String[]) FileTag.getResourceValueForKey(u, FileTag.TAG_NAMES_KEY))));
+        for (int t = 0; t < ManyThreads.THREADS; t++) {
+            assertEquals(t * 1000 + rounds - 1, FileTag.getResourceValueForKey(u, "com.brindlex.thread" + t));
+        }
     }
 }

@@ -6,6 +6,8 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.brindlex.testing.Bus;
+import java.util.HashSet;
+import java.util.Set;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -109,5 +111,24 @@ class ProcessInfoTest {
         assertEquals(1, count(systemSleepLocks(), "kept"));
         ProcessInfo.nativeEndActivity(kept);
         assertEquals(0, count(systemSleepLocks(), "kept"));
+    }
+
+    @Test
+    void aStaleHandleNeverEndsALaterActivity() throws Exception {
+        long both = ProcessInfo.ACTIVITY_IDLE_SYSTEM_SLEEP_DISABLED | ProcessInfo.ACTIVITY_IDLE_DISPLAY_SLEEP_DISABLED;
+        Set<Long> handles = new HashSet<>();
+        for (int i = 0; i < 50; i++) {
+            long stale = ProcessInfo.nativeBeginActivityWithOptions(both, "stale");
+            ProcessInfo.nativeEndActivity(stale);
+            // The next activity may well get the ended one's memory, never its handle.
+            long live = ProcessInfo.nativeBeginActivityWithOptions(both, "live");
+            ProcessInfo.nativeEndActivity(stale);
+            assertEquals(1, count(systemSleepLocks(), "live"), "round " + i);
+            assertEquals(1, count(displaySleepLocks(), "live"), "round " + i);
+            assertTrue(handles.add(stale) && handles.add(live), "a handle given twice");
+            ProcessInfo.nativeEndActivity(live);
+            assertEquals(0, count(systemSleepLocks(), "live"));
+            assertEquals(0, count(displaySleepLocks(), "live"));
+        }
     }
 }

@@ -3,9 +3,9 @@ package com.brindlex.core.osx;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.brindlex.testing.ChildJava;
 import com.brindlex.testing.Dunst;
 import com.brindlex.testing.Dunst.Shown;
-import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
@@ -95,7 +95,7 @@ class UserNotificationCenterOnDesktopTest {
     void aProgramThatEndsRightAfterDeliveringLosesNothing(String ending) throws Exception {
         String prefix = unique("last words " + ending);
         int count = 60;
-        Process child = new ProcessBuilder(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+        Process child = new ProcessBuilder(ChildJava.command(),
                 "-Xcheck:jni", "-Djava.library.path=" + System.getProperty("java.library.path"),
                 "-cp", System.getProperty("java.class.path"), DeliverThenExit.class.getName(), prefix,
                 Integer.toString(count), ending).inheritIO().start();

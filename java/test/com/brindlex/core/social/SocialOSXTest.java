@@ -93,25 +93,6 @@ class SocialOSXTest {
     }
 
     @Test
-    void anOpenerThatCannotStartRaisesInJava() throws Exception {
-        Path mail = STAND_INS.resolve("xdg-email");
-        byte[] working = Files.readAllBytes(mail);
-        Files.writeString(mail, "#!/nonexistent/interpreter\n");
-        try {
-            assertTrue(SocialOSX.isConfigured(2), "installed, though broken");
-            RuntimeException e = assertThrows(RuntimeException.class, () -> SocialOSX.share(2, "text"));
-            assertEquals(RuntimeException.class, e.getClass());
-            assertTrue(e.getMessage().startsWith("NSGenericException: "), e.getMessage());
-            assertTrue(e.getMessage().contains("xdg-email"), e.getMessage());
-        } finally {
-            Files.write(mail, working);
-        }
-        // The bracket was closed: the next call works as before.
-        SocialOSX.share(2, "again");
-        assertEquals("again", awaitCall().get(3));
-    }
-
-    @Test
     void aNullTextRaisesEvenWithoutAService() {
         for (int service : new int[] {2, 3}) {
             RuntimeException e = assertThrows(RuntimeException.class, () -> SocialOSX.canShare(service, null));
@@ -119,5 +100,45 @@ class SocialOSXTest {
             assertThrows(RuntimeException.class, () -> SocialOSX.share(service, null));
         }
         assertFalse(SocialOSX.isConfigured(3));
+    }
+    @Test
+    void aTextTooLongToHandOverIsRefusedBeforeAnyOpenerRuns() throws Exception {
+        String tooLong = "a".repeat(200_000);
+        for (int service = 0; service <= 2; service++) {
+            assertFalse(SocialOSX.canShare(service, tooLong), "service " + service);
+            final int chosen = service;
+            RuntimeException e = assertThrows(RuntimeException.class, () -> SocialOSX.share(chosen, tooLong));
+            assertTrue(e.getMessage().startsWith("NSInvalidArgumentException: "), e.getMessage());
+        }
+        assertTrue(SocialOSX.canShare(2, "\u00e9".repeat(20_000)));
+        Thread.sleep(200);
+        assertEquals(List.of(), recordFiles());
+    }
+
+    @Test
+    void anOpenerThatCannotStartOrFailsRaisesInJava() throws Exception {
+        Path mail = STAND_INS.resolve("xdg-email");
+        byte[] working = Files.readAllBytes(mail);
+        String[][] cases = {
+            // the stand-in's script, what the message holds
+            {"#!/nonexistent/interpreter\n", "xdg-email"},
+            {new String(working, StandardCharsets.UTF_8) + "exit 4\n", "exit status 4"},
+        };
+        for (String[] c : cases) {
+            Files.writeString(mail, c[0]);
+            try {
+                assertTrue(SocialOSX.isConfigured(2), "installed, though broken");
+                RuntimeException e = assertThrows(RuntimeException.class, () -> SocialOSX.share(2, "text"));
+                assertEquals(RuntimeException.class, e.getClass());
+                assertTrue(e.getMessage().startsWith("NSGenericException: "), e.getMessage());
+                assertTrue(e.getMessage().contains(c[1]), e.getMessage());
+            } finally {
+                Files.write(mail, working);
+            }
+            clearRecords();
+            // The bracket was closed: the next call works as before.
+            SocialOSX.share(2, "again");
+            assertEquals("again", awaitCall().get(3));
+        }
     }
 }

@@ -2,6 +2,7 @@ package com.brindlex.core.social;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.net.URLDecoder;
@@ -78,5 +79,36 @@ class SocialOSXWithRealOpenersTest {
             assertEquals(AWKWARD, decode(address.substring(addresses[service].length())));
         }
         assertFalse(Files.exists(CANARY), "no shell ever ran the text");
+    }
+    @Test
+    void theLongestMailThatCanBeSharedArrivesWhole() throws Exception {
+        // 3 bytes in the address for each escaped character: just within the limit, and just beyond it.
+        String longest = "a b".repeat(128_000 / 5 - 3);
+        assertTrue(SocialOSX.canShare(2, longest));
+        SocialOSX.share(2, longest);
+        String address = awaitHandler("mail").get(0);
+        assertEquals(longest, decode(address.substring("mailto:?body=".length())));
+
+        String tooLong = longest + " ".repeat(10);
+        assertFalse(SocialOSX.canShare(2, tooLong));
+        assertThrows(RuntimeException.class, () -> SocialOSX.share(2, tooLong));
+    }
+
+    @Test
+    void aMailHandlerThatFailsIsAFailureInJava() throws Exception {
+        Path mimeapps = Path.of(System.getenv("LAYER_TEST_MIMEAPPS"));
+        Path failing = Path.of(System.getenv("XDG_DATA_HOME"), "applications", "failing-mail.desktop");
+        String associations = Files.readString(mimeapps);
+        Files.writeString(failing, "[Desktop Entry]\nType=Application\nName=Failing mail\nExec=/bin/false %u\n"
+                + "MimeType=x-scheme-handler/mailto;\nNoDisplay=true\n");
+        Files.writeString(mimeapps, associations.replace("x-scheme-handler/mailto=record-mail.desktop",
+                "x-scheme-handler/mailto=failing-mail.desktop"));
+        try {
+            RuntimeException e = assertThrows(RuntimeException.class, () -> SocialOSX.share(2, "text"));
+            assertTrue(e.getMessage().startsWith("NSGenericException: "), e.getMessage());
+        } finally {
+            Files.writeString(mimeapps, associations);
+            Files.delete(failing);
+        }
     }
 }

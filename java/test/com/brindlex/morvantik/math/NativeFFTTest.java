@@ -193,7 +193,7 @@ class NativeFFTTest {
         }
     }
 
-    private static float[] randomSignal(int n, long seed) {
+    static float[] randomSignal(int n, long seed) {
         Random random = new Random(seed);
         float[] x = new float[n];
         for (int i = 0; i < n; i++) {

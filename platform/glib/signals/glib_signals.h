@@ -13,6 +13,8 @@
 //   }
 #pragma once
 
+#include <functional>
+
 namespace layer::desktop {
 
 // Thread-safe and idempotent.
@@ -22,5 +24,15 @@ void initialiseGioKeepingSignalHandlers();
 // there, and binding), which is what keeps the handler from changing even for
 // a moment.
 bool sigpipeChangesCanBeRefused();
+
+// Runs `work` and then puts back every signal action that changed while it
+// ran, for a one-time set-up that loads code of others into this process:
+// GStreamer scans its plugins inside the process where it cannot start its
+// scanner program (under a user-mode emulator, or GST_REGISTRY_FORK=no), and
+// loading some plugins' libraries sets SIGPIPE to "ignore". The change is
+// visible until `work` returns.
+//
+//   layer::desktop::runPuttingBackSignalActions([] { gst_init_check(...); });
+void runPuttingBackSignalActions(const std::function<void()>& work);
 
 }  // namespace layer::desktop

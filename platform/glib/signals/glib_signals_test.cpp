@@ -1,4 +1,4 @@
-#include "platform/desktop/glib_signals/glib_signals.h"
+#include "platform/glib/signals/glib_signals.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,21 @@ sighandler_t currentSigpipeHandler() {
   return now.sa_handler;
 }
 
+// ThreadSanitizer keeps the process's handlers in a table of its own, which
+// it updates before making the system call: a change that seccomp refuses
+// still shows there, so what this test watches is not the kernel's.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSignalsGoThroughThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kSignalsGoThroughThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool kSignalsGoThroughThreadSanitizer = false;
+#endif
+
 TEST(GlibSignals, TheSigpipeHandlerNeverChangesNotEvenForAMoment) {
+  if (kSignalsGoThroughThreadSanitizer) {
+    GTEST_SKIP() << "ThreadSanitizer stands between the process and its signal handlers";
+  }
   if (!layer::desktop::sigpipeChangesCanBeRefused()) {
     GTEST_SKIP() << "seccomp does not bind this process's threads here (a user-mode emulator)";
   }
@@ -49,6 +63,32 @@ TEST(GlibSignals, TheSigpipeHandlerNeverChangesNotEvenForAMoment) {
   other.sa_handler = otherHandler;
   ASSERT_EQ(sigaction(SIGPIPE, &other, nullptr), 0);
   EXPECT_EQ(currentSigpipeHandler(), &otherHandler);
+}
+
+TEST(GlibSignals, ActionsChangedWhileWorkRunsArePutBack) {
+  struct sigaction mine {};
+  mine.sa_handler = customHandler;
+  sigaction(SIGPIPE, &mine, nullptr);
+  sigaction(SIGUSR1, &mine, nullptr);
+  struct sigaction usr2 {};
+  sigaction(SIGUSR2, nullptr, &usr2);
+
+  layer::desktop::runPuttingBackSignalActions([] {
+    signal(SIGPIPE, SIG_IGN);  // what loading some GStreamer plugins does
+    struct sigaction other {};
+    other.sa_handler = otherHandler;
+    other.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &other, nullptr);
+    EXPECT_EQ(currentSigpipeHandler(), SIG_IGN);
+  });
+
+  EXPECT_EQ(currentSigpipeHandler(), &customHandler);
+  struct sigaction now {};
+  sigaction(SIGUSR1, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, &customHandler);
+  EXPECT_EQ(now.sa_flags & SA_RESTART, 0);
+  sigaction(SIGUSR2, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, usr2.sa_handler);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/desktop/glib_signals/glib_signals.h"
+#include "platform/glib/signals/glib_signals.h"
 
 #include <gio/gio.h>
 #include <linux/audit.h>
@@ -8,8 +8,10 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -71,7 +73,27 @@ void initialiseSocketClass() {
   sigaction(SIGPIPE, &saved, nullptr);
 }
 
+bool sameAction(const struct sigaction& a, const struct sigaction& b) {
+  return a.sa_sigaction == b.sa_sigaction && a.sa_flags == b.sa_flags &&
+         std::memcmp(&a.sa_mask, &b.sa_mask, sizeof a.sa_mask) == 0;
+}
+
 }  // namespace
+
+void runPuttingBackSignalActions(const std::function<void()>& work) {
+  // Signals whose action cannot be read (the C library's reserved real-time
+  // ones) are left alone.
+  std::array<struct sigaction, NSIG> before{};
+  std::array<bool, NSIG> known{};
+  for (int sig = 1; sig < NSIG; ++sig) known[sig] = sigaction(sig, nullptr, &before[sig]) == 0;
+  work();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction now {};
+    if (known[sig] && sigaction(sig, nullptr, &now) == 0 && !sameAction(now, before[sig])) {
+      sigaction(sig, &before[sig], nullptr);
+    }
+  }
+}
 
 bool sigpipeChangesCanBeRefused() {
   static const bool refused = [] {
