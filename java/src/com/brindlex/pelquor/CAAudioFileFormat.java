@@ -29,17 +29,38 @@ public class CAAudioFileFormat extends AudioFileFormat {
 
     private CAAudioFileFormat(AudioFileFormat.Type type, String url, CAAudioFormat format, long durationMillis,
             int bitRate, boolean variableBitRate) {
-        super(type, format, FrameCount.of(format, durationMillis),
-                properties(durationMillis, bitRate, variableBitRate));
+        this(type, url, format, FrameCount.of(format, durationMillis), durationMillis, bitRate, variableBitRate);
+    }
+
+    private CAAudioFileFormat(AudioFileFormat.Type type, String url, CAAudioFormat format, int frameLength,
+            long durationMillis, int bitRate, boolean variableBitRate) {
+        super(type, format, frameLength, properties(durationMillis, bitRate, variableBitRate));
         this.url = url;
         this.durationMillis = durationMillis;
         this.bitRate = bitRate;
         this.variableBitRate = variableBitRate;
     }
 
-    /** The same values under another container type. */
-    CAAudioFileFormat withType(AudioFileFormat.Type type) {
-        return new CAAudioFileFormat(type, url, getFormat(), durationMillis, bitRate, variableBitRate);
+    /**
+     * The same values under another container type, as the audio system's
+     * providers hand them out: a size the probe leaves at 0 (the sample and
+     * frame sizes of an encoded format) and a frame rate that is not a
+     * positive number are {@code AudioSystem.NOT_SPECIFIED}, as
+     * {@code AudioFormat}'s contract has it, so the runtime's own checks (a
+     * Clip or a line opened on encoded audio) give their clear errors.
+     */
+    CAAudioFileFormat forAudioSystem(AudioFileFormat.Type type) {
+        CAAudioFormat f = getFormat();
+        CAAudioFormat sized = new CAAudioFormat(getDataFormat(), f.getSampleRate(), specified(f.getSampleSizeInBits()),
+                f.getChannels(), specified(f.getFrameSize()),
+                f.getFrameRate() > 0 && !Float.isInfinite(f.getFrameRate()) ? f.getFrameRate()
+                        : AudioSystem.NOT_SPECIFIED,
+                f.isBigEndian());
+        return new CAAudioFileFormat(type, url, sized, getFrameLength(), durationMillis, bitRate, variableBitRate);
+    }
+
+    private static int specified(int size) {
+        return size > 0 ? size : AudioSystem.NOT_SPECIFIED;
     }
 
     /** The URL that was probed; null for a probe of bytes. */

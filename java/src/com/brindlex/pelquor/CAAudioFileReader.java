@@ -92,7 +92,7 @@ public final class CAAudioFileReader extends AudioFileReader {
         if (isPlatformPcm(type, probed) && PlatformAudioFileReaders.read(file)) {
             throw leftToThePlatform();
         }
-        return probed.withType(type);
+        return probed.forAudioSystem(type);
     }
 
     @Override
@@ -154,7 +154,7 @@ public final class CAAudioFileReader extends AudioFileReader {
         if (isPlatformPcm(type, probed) && PlatformAudioFileReaders.read(head, length)) {
             throw leftToThePlatform();
         }
-        return probed.withType(type);
+        return probed.forAudioSystem(type);
     }
 
     /** PCM in a container that the runtime's own readers may read. */

@@ -1,9 +1,11 @@
 package com.brindlex.pelquor;
 
+import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.File;
 import javax.sound.sampled.AudioFormat;
+import javax.sound.sampled.AudioInputStream;
 import javax.sound.sampled.AudioSystem;
 import javax.sound.sampled.Clip;
 import org.junit.jupiter.api.Test;
@@ -29,6 +31,19 @@ class JavaSoundClipTest {
             if (i % 100 == 0) {
                 clip.drain();
             }
+            clip.close();
+        }
+    }
+
+    /** Before, the JDK refused it with "invalid frame size: 0", which points nowhere near the fix. */
+    @Test
+    void aClipOnEncodedPacketsIsRefusedForItsUnspecifiedFrameSize() throws Exception {
+        Clip clip = AudioSystem.getClip();
+        try (AudioInputStream encoded = AudioSystem.getAudioInputStream(
+                JavaSoundReaderTest.file("mp3-cbr128-stereo-44100-info.mp3"))) {
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class, () -> clip.open(encoded));
+            assertTrue(e.getMessage().contains("NOT_SPECIFIED"), e.getMessage());
+        } finally {
             clip.close();
         }
     }

@@ -20,7 +20,9 @@ import java.net.URL;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
 import java.util.Random;
 import java.util.stream.Stream;
 import javax.sound.sampled.AudioFileFormat;
@@ -110,6 +112,32 @@ class JavaSoundReaderTest {
             assertEquals(describe(fromStream), describe(AudioSystem.getAudioFileFormat(in)), "asked twice");
             assertEquals(Fixtures.bytes(c.file()).length, in.available(), "the stream is back at its start");
         }
+    }
+
+    /** Encoded audio has no sample or frame size: AudioFormat's contract says NOT_SPECIFIED, not 0. */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("containers")
+    void encodedFormatsLeaveTheSizesTheyDoNotHaveUnspecified(Container c) throws Exception {
+        if (!c.ours() || c.encoding().equals("lpcm")) {
+            return;
+        }
+        List<AudioFormat> formats = new ArrayList<>();
+        formats.add(AudioSystem.getAudioFileFormat(file(c.file())).getFormat());
+        formats.add(AudioSystem.getAudioFileFormat(file(c.file()).toURI().toURL()).getFormat());
+        try (AudioInputStream in = AudioSystem.getAudioInputStream(file(c.file()))) {
+            formats.add(in.getFormat());
+            assertEquals(AudioSystem.NOT_SPECIFIED, in.getFrameLength(), "bytes of packets, not frames");
+        }
+        if (c.streamable()) {
+            formats.add(AudioSystem.getAudioFileFormat(markable(c.file())).getFormat());
+        }
+        for (AudioFormat f : formats) {
+            assertEquals(AudioSystem.NOT_SPECIFIED, f.getSampleSizeInBits(), f.toString());
+            assertEquals(AudioSystem.NOT_SPECIFIED, f.getFrameSize(), f.toString());
+            assertTrue(f.getFrameRate() > 0 || f.getFrameRate() == AudioSystem.NOT_SPECIFIED, "packets a second: " + f);
+        }
+        // The native probe keeps its own values.
+        assertEquals(0, reader.getAudioFileFormat(Fixtures.url(c.file())).getFormat().getFrameSize());
     }
 
     @ParameterizedTest(name = "{0}")
