@@ -17,6 +17,9 @@ public class CAAudioFileFormat extends AudioFileFormat {
     private final long durationMillis;
     private final int bitRate;
     private final boolean variableBitRate;
+    /** Frames of audio, as the container declares them; -1 when it does not. */
+    private final long validFrames;
+    private final long primingFrames;
 
     /** Made by the native probe, with the values in this order. */
     public CAAudioFileFormat(String url, int dataFormat, float sampleRate, int sampleSizeInBits, int channels,
@@ -29,16 +32,20 @@ public class CAAudioFileFormat extends AudioFileFormat {
 
     private CAAudioFileFormat(AudioFileFormat.Type type, String url, CAAudioFormat format, long durationMillis,
             int bitRate, boolean variableBitRate) {
-        this(type, url, format, FrameCount.of(format, durationMillis), durationMillis, bitRate, variableBitRate);
+        this(type, url, format, FrameCount.of(format, durationMillis), durationMillis * 1000L, durationMillis,
+                bitRate, variableBitRate, -1, 0);
     }
 
     private CAAudioFileFormat(AudioFileFormat.Type type, String url, CAAudioFormat format, int frameLength,
-            long durationMillis, int bitRate, boolean variableBitRate) {
-        super(type, format, frameLength, properties(durationMillis, bitRate, variableBitRate));
+            long durationMicros, long durationMillis, int bitRate, boolean variableBitRate, long validFrames,
+            long primingFrames) {
+        super(type, format, frameLength, properties(durationMicros, bitRate, variableBitRate));
         this.url = url;
         this.durationMillis = durationMillis;
         this.bitRate = bitRate;
         this.variableBitRate = variableBitRate;
+        this.validFrames = validFrames;
+        this.primingFrames = primingFrames;
     }
 
     /**
@@ -48,15 +55,45 @@ public class CAAudioFileFormat extends AudioFileFormat {
      * positive number are {@code AudioSystem.NOT_SPECIFIED}, as
      * {@code AudioFormat}'s contract has it, so the runtime's own checks (a
      * Clip or a line opened on encoded audio) give their clear errors.
+     * Where the container declares the audio's own length ({@code lengths},
+     * filled by the probe), the frame length and the duration are exact.
      */
-    CAAudioFileFormat forAudioSystem(AudioFileFormat.Type type) {
+    CAAudioFileFormat forAudioSystem(AudioFileFormat.Type type, long[] lengths) {
         CAAudioFormat f = getFormat();
         CAAudioFormat sized = new CAAudioFormat(getDataFormat(), f.getSampleRate(), specified(f.getSampleSizeInBits()),
                 f.getChannels(), specified(f.getFrameSize()),
                 f.getFrameRate() > 0 && !Float.isInfinite(f.getFrameRate()) ? f.getFrameRate()
                         : AudioSystem.NOT_SPECIFIED,
                 f.isBigEndian());
-        return new CAAudioFileFormat(type, url, sized, getFrameLength(), durationMillis, bitRate, variableBitRate);
+        long valid = lengths[CAAudioFileReader.VALID_FRAMES];
+        long priming = lengths[CAAudioFileReader.PRIMING_FRAMES];
+        if (valid < 0 || !(f.getSampleRate() > 0)) {
+            return new CAAudioFileFormat(type, url, sized, getFrameLength(), durationMillis * 1000L, durationMillis,
+                    bitRate, variableBitRate, -1, 0);
+        }
+        int frameLength = valid <= Integer.MAX_VALUE ? (int) valid : AudioSystem.NOT_SPECIFIED;
+        long micros = Math.round(valid * 1_000_000.0 / f.getSampleRate());
+        return new CAAudioFileFormat(type, url, sized, frameLength, micros, durationMillis, bitRate, variableBitRate,
+                valid, priming);
+    }
+
+    /** Frames of audio the container declares; -1 when it does not. */
+    long validFrames() {
+        return validFrames;
+    }
+
+    /**
+     * The frames a decode at the source's rate gives, when they are known
+     * exactly: PCM, whose packets are its frames, and FLAC, whose decoder gives
+     * the frames STREAMINFO declares. {@code AudioSystem.NOT_SPECIFIED} otherwise
+     * (a lossy decoder's output includes the encoder's priming and remainder
+     * frames; an ALAC container may declare more frames than its last packet
+     * holds).
+     */
+    long decodedFrames() {
+        String codec = getFormat().getEncoding().toString();
+        boolean exact = codec.equals("lpcm") || codec.equals("ulaw") || codec.equals("alaw") || codec.equals("flac");
+        return exact && validFrames >= 0 && primingFrames == 0 ? validFrames : AudioSystem.NOT_SPECIFIED;
     }
 
     private static int specified(int size) {
@@ -91,10 +128,10 @@ public class CAAudioFileFormat extends AudioFileFormat {
         return variableBitRate;
     }
 
-    private static Map<String, Object> properties(long durationMillis, int bitRate, boolean variableBitRate) {
+    private static Map<String, Object> properties(long durationMicros, int bitRate, boolean variableBitRate) {
         Map<String, Object> properties = new HashMap<>();
-        if (durationMillis >= 0) {
-            properties.put("duration", durationMillis * 1000L);
+        if (durationMicros >= 0) {
+            properties.put("duration", durationMicros);
         }
         if (bitRate >= 0) {
             properties.put("bitrate", bitRate);

@@ -40,6 +40,16 @@ public final class CAAudioFileReader extends AudioFileReader {
     /** Bytes read from a stream's start to identify it. */
     public static final int PROBE_SIZE = 65536;
 
+    /**
+     * Where the probes for the audio system put the audio's own length: the
+     * frames that are audio (-1 when the container does not say), and the
+     * encoder's priming and remainder frames around them.
+     */
+    static final int VALID_FRAMES = 0;
+    static final int PRIMING_FRAMES = 1;
+    static final int REMAINDER_FRAMES = 2;
+    static final int LENGTH_COUNT = 3;
+
     private static UnsatisfiedLinkError loadLibrary() {
         try {
             System.loadLibrary("pelquor");
@@ -82,7 +92,8 @@ public final class CAAudioFileReader extends AudioFileReader {
     public CAAudioFileFormat getAudioFileFormat(File file) throws UnsupportedAudioFileException, IOException {
         Objects.requireNonNull(file, "file");
         requireLibrary();
-        CAAudioFileFormat probed = intGetAudioFormat(file.toURI().toASCIIString());
+        long[] lengths = new long[LENGTH_COUNT];
+        CAAudioFileFormat probed = intGetAudioFormat(file.toURI().toASCIIString(), lengths);
         byte[] magic = new byte[ContainerType.MAGIC_SIZE];
         int length;
         try (InputStream in = Files.newInputStream(file.toPath())) {
@@ -92,7 +103,7 @@ public final class CAAudioFileReader extends AudioFileReader {
         if (isPlatformPcm(type, probed) && PlatformAudioFileReaders.read(file)) {
             throw leftToThePlatform();
         }
-        return probed.forAudioSystem(type);
+        return probed.forAudioSystem(type, lengths);
     }
 
     @Override
@@ -149,12 +160,13 @@ public final class CAAudioFileReader extends AudioFileReader {
     }
 
     private CAAudioFileFormat probeHead(byte[] head, int length) throws UnsupportedAudioFileException, IOException {
-        CAAudioFileFormat probed = intGetAudioFormat(head, length, 0);
+        long[] lengths = new long[LENGTH_COUNT];
+        CAAudioFileFormat probed = intGetAudioFormat(head, length, 0, lengths);
         AudioFileFormat.Type type = ContainerType.of(head, length, probed.getDataFormat());
         if (isPlatformPcm(type, probed) && PlatformAudioFileReaders.read(head, length)) {
             throw leftToThePlatform();
         }
-        return probed.forAudioSystem(type);
+        return probed.forAudioSystem(type, lengths);
     }
 
     /** PCM in a container that the runtime's own readers may read. */
@@ -193,5 +205,12 @@ public final class CAAudioFileReader extends AudioFileReader {
     static native CAAudioFileFormat intGetAudioFormat(String url) throws IOException, UnsupportedAudioFileException;
 
     static native CAAudioFileFormat intGetAudioFormat(byte[] bytes, int length, int fileTypeHint)
+            throws IOException, UnsupportedAudioFileException;
+
+    /** As above, and the audio's own length into {@code lengths} (indexes {@link #VALID_FRAMES} and on). */
+    static native CAAudioFileFormat intGetAudioFormat(String url, long[] lengths)
+            throws IOException, UnsupportedAudioFileException;
+
+    static native CAAudioFileFormat intGetAudioFormat(byte[] bytes, int length, int fileTypeHint, long[] lengths)
             throws IOException, UnsupportedAudioFileException;
 }

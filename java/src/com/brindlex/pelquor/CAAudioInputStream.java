@@ -12,6 +12,7 @@ import javax.sound.sampled.AudioSystem;
  */
 public final class CAAudioInputStream extends AudioInputStream {
     private final CANativePeerInputStream packets;
+    private final CAAudioFileFormat fileFormat;
 
     CAAudioInputStream(CANativePeerInputStream packets, CAAudioFileFormat fileFormat) {
         // Packets of compressed formats are read byte by byte, so a length in
@@ -19,6 +20,12 @@ public final class CAAudioInputStream extends AudioInputStream {
         super(packets, fileFormat.getFormat(),
                 fileFormat.getFormat().getFrameSize() > 0 ? fileFormat.getFrameLength() : AudioSystem.NOT_SPECIFIED);
         this.packets = packets;
+        this.fileFormat = fileFormat;
+    }
+
+    /** What the reader found, for the decoded stream's length. */
+    CAAudioFileFormat fileFormat() {
+        return fileFormat;
     }
 
     /** The native packet stream, for a decoding stream. */

@@ -20,7 +20,9 @@ import javax.sound.sampled.spi.FormatConversionProvider;
  * keeps the source's rate, and so do the other unspecified fields (channels;
  * 16 bits, little-endian, unless the source is linear PCM of a size above). The
  * source must be a {@link CAAudioInputStream} not yet read from; closing the
- * decoded stream closes it too.
+ * decoded stream closes it too. The decoded stream's frame length is known
+ * where the count of decoded frames is (PCM, FLAC, at the source's rate), so
+ * {@code AudioSystem.write} can write it to an {@code OutputStream}.
  */
 public final class CAFormatConversionProvider extends FormatConversionProvider {
     private static final AudioFormat.Encoding[] SOURCE_ENCODINGS = encodings("lpcm", "ulaw", "alaw", "aac ", "alac",
@@ -118,7 +120,10 @@ public final class CAFormatConversionProvider extends FormatConversionProvider {
         } catch (IOException | UnsupportedAudioFileException e) {
             throw new IllegalArgumentException("Cannot decode " + source + ": " + e.getMessage(), e);
         }
-        return new AudioInputStream(new DecodedStream(decoded, packets), target, AudioSystem.NOT_SPECIFIED);
+        // A rate change makes the count depend on the resampler's rounding: left unspecified.
+        long frames = target.getSampleRate() == source.getSampleRate() ? packets.fileFormat().decodedFrames()
+                : AudioSystem.NOT_SPECIFIED;
+        return new AudioInputStream(new DecodedStream(decoded, packets), target, frames);
     }
 
     private static boolean decodes(AudioFormat source) {

@@ -57,8 +57,8 @@ class JavaSoundReaderTest {
         return Stream.of(
                 new Container("wav-s16-stereo-44100.wav", "WAVE", "PCM_SIGNED", false, 22050, true),
                 new Container("aiff-s16-stereo-44100.aiff", "AIFF", "PCM_SIGNED", false, 22050, true),
-                new Container("aifc-sowt-stereo-22050.aifc", "AIFF-C", "lpcm", true, -1, true),
-                new Container("caf-s24be-mono-16000.caf", "CAF", "lpcm", true, -1, true),
+                new Container("aifc-sowt-stereo-22050.aifc", "AIFF-C", "lpcm", true, 5513, true),
+                new Container("caf-s24be-mono-16000.caf", "CAF", "lpcm", true, 4000, true),
                 new Container("caf-aac-stereo-44100.caf", "CAF", "aac ", true, 45 * 1024, true),
                 new Container("mp3-cbr128-stereo-44100-info.mp3", "MP3", ".mp3", true, 40 * 1152, true),
                 new Container("mp3-id3v2-id3v1-stereo-44100.mp3", "MP3", ".mp3", true, 40 * 1152, true),
@@ -67,7 +67,7 @@ class JavaSoundReaderTest {
                 new Container("m4a-aac-stereo-44100-moovlast.m4a", "M4A", "aac ", true, 45 * 1024, false),
                 new Container("m4a-aac-mono-16000-moovfirst.m4a", "M4A", "aac ", true, 17 * 1024, true),
                 new Container("m4a-alac-stereo-44100.m4a", "M4A", "alac", true, -1, true),
-                new Container("flac-s16-stereo-44100.flac", "FLAC", "flac", true, -1, true));
+                new Container("flac-s16-stereo-44100.flac", "FLAC", "flac", true, 44100, true));
     }
 
     static File file(String name) {
@@ -98,7 +98,11 @@ class JavaSoundReaderTest {
                 () -> assertEquals(describe(fromFile), describe(fromURL), "URL"));
         if (c.ours()) {
             CAAudioFileFormat probed = (CAAudioFileFormat) fromFile;
-            assertEquals(probed.getDurationMillis() * 1000, fromFile.getProperty("duration"));
+            // Exact where the container declares the length, else the probe's milliseconds.
+            long duration = probed.validFrames() >= 0
+                    ? Math.round(probed.validFrames() * 1_000_000.0 / probed.getFormat().getSampleRate())
+                    : probed.getDurationMillis() * 1000;
+            assertEquals(duration, fromFile.getProperty("duration"));
             assertEquals(probed.isVariableBitRate(), fromFile.getProperty("vbr"));
             assertEquals(probed.getBitRate() < 0 ? null : probed.getBitRate(), fromFile.getProperty("bitrate"));
         }
