@@ -1,6 +1,6 @@
 // CAAudioFileReader.intGetAudioFormat: the format of an audio file named by a
 // URL, or of the first bytes of a stream, and (for the Java Sound reader) the
-// audio's own length where the container declares it. Nothing native
+// audio's own length where the container declares it and its true bit rate. Nothing native
 // outlives a call.
 #include <jni.h>
 
@@ -40,25 +40,36 @@ jobject resultObject(JNIEnv* env, jstring url, const AudioStreamBasicDescription
       variableBitRate ? 1 : 0);
 }
 
-// Writes the packet table info (valid, priming and remainder frames) into
-// `lengths`, or -1 valid frames when the container does not tell; `get` reads
-// the property from the file or the stream. A null array is left alone.
+// Writes what the Java Sound reader needs beyond the format into `facts`:
+// the packet table info (valid, priming and remainder frames; -1 valid frames
+// when the container does not tell), the bit rate and whether it is constant
+// (-1 when unknown); `get` reads a property from the file or the stream. A
+// null array is left alone.
 template <typename GetProperty>
-void storeLengths(JNIEnv* env, jlongArray lengths, GetProperty get) {
-  if (lengths == nullptr) return;
+void storeFacts(JNIEnv* env, jlongArray facts, GetProperty get) {
+  if (facts == nullptr) return;
+  jlong values[com_brindlex_pelquor_CAAudioFileReader_FACT_COUNT] = {-1, 0, 0, -1, -1};
   AudioFilePacketTableInfo info{};
   UInt32 size = sizeof info;
-  jlong values[com_brindlex_pelquor_CAAudioFileReader_LENGTH_COUNT] = {-1, 0, 0};
   if (get(kAudioFilePropertyPacketTableInfo, &size, &info) == noErr) {
     values[com_brindlex_pelquor_CAAudioFileReader_VALID_FRAMES] = info.mNumberValidFrames;
     values[com_brindlex_pelquor_CAAudioFileReader_PRIMING_FRAMES] = info.mPrimingFrames;
     values[com_brindlex_pelquor_CAAudioFileReader_REMAINDER_FRAMES] = info.mRemainderFrames;
   }
-  const jsize n = std::min<jsize>(env->GetArrayLength(lengths), com_brindlex_pelquor_CAAudioFileReader_LENGTH_COUNT);
-  env->SetLongArrayRegion(lengths, 0, n, values);
+  UInt32 value = 0;
+  size = sizeof value;
+  if (get(kAudioFilePropertyBitRate, &size, &value) == noErr) {
+    values[com_brindlex_pelquor_CAAudioFileReader_BIT_RATE] = value;
+  }
+  size = sizeof value;
+  if (get(kAudioFilePropertyLayerConstantBitRate, &size, &value) == noErr) {
+    values[com_brindlex_pelquor_CAAudioFileReader_VARIABLE_BIT_RATE] = value != 0 ? 0 : 1;
+  }
+  const jsize n = std::min<jsize>(env->GetArrayLength(facts), com_brindlex_pelquor_CAAudioFileReader_FACT_COUNT);
+  env->SetLongArrayRegion(facts, 0, n, values);
 }
 
-jobject probeURL(JNIEnv* env, jstring urlString, jlongArray lengths) {
+jobject probeURL(JNIEnv* env, jstring urlString, jlongArray facts) {
   CFURLRef urlRef = nullptr;
   ca_create_url_ref(env, urlString, urlRef);
   if (urlRef == nullptr) {
@@ -91,14 +102,14 @@ jobject probeURL(JNIEnv* env, jstring urlString, jlongArray lengths) {
   throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to obtain audio data packet count");
   if (status != noErr) return nullptr;
 
-  storeLengths(env, lengths, [&](AudioFilePropertyID id, UInt32* ioSize, void* out) {
+  storeFacts(env, facts, [&](AudioFilePropertyID id, UInt32* ioSize, void* out) {
     return AudioFileGetProperty(file.get(), id, ioSize, out);
   });
   const pelquor::DerivedValues v = pelquor::deriveValues(format, packetCount);
   return resultObject(env, urlString, format, v.frameRate, v.durationMillis, v.bitRate, v.variableBitRate);
 }
 
-jobject probeBytes(JNIEnv* env, jbyteArray bytes, jint count, jint fileTypeHint, jlongArray lengths) {
+jobject probeBytes(JNIEnv* env, jbyteArray bytes, jint count, jint fileTypeHint, jlongArray facts) {
   if (!pelquor::countFitsArray(env, bytes, count, "probe")) return nullptr;
   layer::jni::ScopedArrayElements<jbyteArray> elements(env, bytes, JNI_ABORT);
   if (!elements) return nullptr;  // OutOfMemoryError pending
@@ -131,7 +142,7 @@ jobject probeBytes(JNIEnv* env, jbyteArray bytes, jint count, jint fileTypeHint,
     durationMillis = v.durationMillis;
     frameRate = v.frameRate;
   }
-  storeLengths(env, lengths, [&](AudioFileStreamPropertyID id, UInt32* ioSize, void* out) {
+  storeFacts(env, facts, [&](AudioFileStreamPropertyID id, UInt32* ioSize, void* out) {
     return AudioFileStreamGetProperty(stream.get(), id, ioSize, out);
   });
   return resultObject(env, nullptr, format, frameRate, durationMillis, -1, false);
@@ -152,11 +163,11 @@ JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudi
 }
 
 JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat__Ljava_lang_String_2_3J(
-    JNIEnv* env, jclass, jstring urlString, jlongArray lengths) {
-  return probeURL(env, urlString, lengths);
+    JNIEnv* env, jclass, jstring urlString, jlongArray facts) {
+  return probeURL(env, urlString, facts);
 }
 
 JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat___3BII_3J(
-    JNIEnv* env, jclass, jbyteArray bytes, jint count, jint fileTypeHint, jlongArray lengths) {
-  return probeBytes(env, bytes, count, fileTypeHint, lengths);
+    JNIEnv* env, jclass, jbyteArray bytes, jint count, jint fileTypeHint, jlongArray facts) {
+  return probeBytes(env, bytes, count, fileTypeHint, facts);
 }

@@ -88,6 +88,30 @@ std::optional<AudioFilePacketTableInfo> packetTableInfo(const PropertyValues& v)
   return std::nullopt;
 }
 
+// Bits per second: the one rate of constant-bitrate MPEG audio, the average a
+// header declares, the average over a file's packets, or what constant-size
+// packets give. The declared average wins over the file's own so that a file
+// and a stream of it agree.
+std::optional<uint32_t> bitRate(const PropertyValues& v) {
+  const StreamInfo& info = *v.info;
+  const AudioStreamBasicDescription& f = info.format;
+  if (info.bitRate != 0) return info.bitRate;
+  if (f.mBytesPerPacket != 0 && f.mFramesPerPacket != 0) {
+    return static_cast<uint32_t>(std::min(f.mBytesPerPacket * 8.0 * f.mSampleRate / f.mFramesPerPacket, 4.0e9));
+  }
+  const std::optional<uint64_t> frames = packetFrames(v);
+  if (v.table != nullptr && frames && *frames > 0 && f.mSampleRate > 0) {
+    return static_cast<uint32_t>(
+        std::min(static_cast<double>(v.table->byteCount()) * 8.0 * f.mSampleRate / static_cast<double>(*frames), 4.0e9));
+  }
+  return std::nullopt;
+}
+
+bool constantBitRate(const StreamInfo& info) {
+  if (info.constantBitRate) return *info.constantBitRate;
+  return info.format.mBytesPerPacket != 0 && info.format.mFramesPerPacket != 0;
+}
+
 template <typename T>
 OSStatus put(const T& value, UInt32& ioSize, void* out) {
   if (ioSize < sizeof(T)) return kAudioFileBadPropertySizeError;
@@ -151,6 +175,14 @@ OSStatus propertySize(const PropertyValues& v, UInt32 property, UInt32& size) {
       if (!info.hasFormat || !packetTableInfo(v)) return kAudioFileStreamError_ValueUnknown;
       size = sizeof(AudioFilePacketTableInfo);
       return noErr;
+    case kAudioFilePropertyBitRate:
+      if (!info.hasFormat || !bitRate(v)) return kAudioFileStreamError_ValueUnknown;
+      size = sizeof(UInt32);
+      return noErr;
+    case kAudioFilePropertyLayerConstantBitRate:
+      if (!info.hasFormat) return kAudioFileStreamError_ValueUnknown;
+      size = sizeof(UInt32);
+      return noErr;
     default:
       return kAudioFileUnsupportedPropertyError;
   }
@@ -194,6 +226,10 @@ OSStatus propertyValue(const PropertyValues& v, UInt32 property, UInt32& ioSize,
       return put<UInt32>(1, ioSize, out);
     case kAudioFilePropertyPacketTableInfo:
       return put(*packetTableInfo(v), ioSize, out);
+    case kAudioFilePropertyBitRate:
+      return put<UInt32>(*bitRate(v), ioSize, out);
+    case kAudioFilePropertyLayerConstantBitRate:
+      return put<UInt32>(constantBitRate(info) ? 1 : 0, ioSize, out);
     case kAudioFilePropertyEstimatedDuration: {
       const AudioStreamBasicDescription& f = info.format;
       double frames = v.table && v.table->variableFrames()

@@ -47,6 +47,11 @@ struct StreamInfo {
   std::optional<uint64_t> validFrames;
   uint32_t primingFrames = 0;
   std::optional<uint32_t> remainderFrames;
+  // Whether every packet was coded at one bitrate, where the codec has a
+  // bitrate per packet (MPEG audio), and that rate, or the average one the
+  // header declares; 0 unknown.
+  std::optional<bool> constantBitRate;
+  uint32_t bitRate = 0;
   bool readyToProducePackets = false;
 };
 

@@ -33,17 +33,18 @@ public class CAAudioFileFormat extends AudioFileFormat {
     private CAAudioFileFormat(AudioFileFormat.Type type, String url, CAAudioFormat format, long durationMillis,
             int bitRate, boolean variableBitRate) {
         this(type, url, format, FrameCount.of(format, durationMillis), durationMillis * 1000L, durationMillis,
-                bitRate, variableBitRate, -1, 0);
+                bitRate, variableBitRate ? 1 : 0, -1, 0);
     }
 
+    /** {@code variableBitRate}: 1 or 0, or -1 when unknown (no "vbr" property). */
     private CAAudioFileFormat(AudioFileFormat.Type type, String url, CAAudioFormat format, int frameLength,
-            long durationMicros, long durationMillis, int bitRate, boolean variableBitRate, long validFrames,
+            long durationMicros, long durationMillis, int bitRate, int variableBitRate, long validFrames,
             long primingFrames) {
         super(type, format, frameLength, properties(durationMicros, bitRate, variableBitRate));
         this.url = url;
         this.durationMillis = durationMillis;
         this.bitRate = bitRate;
-        this.variableBitRate = variableBitRate;
+        this.variableBitRate = variableBitRate == 1;
         this.validFrames = validFrames;
         this.primingFrames = primingFrames;
     }
@@ -55,26 +56,31 @@ public class CAAudioFileFormat extends AudioFileFormat {
      * positive number are {@code AudioSystem.NOT_SPECIFIED}, as
      * {@code AudioFormat}'s contract has it, so the runtime's own checks (a
      * Clip or a line opened on encoded audio) give their clear errors.
-     * Where the container declares the audio's own length ({@code lengths},
-     * filled by the probe), the frame length and the duration are exact.
+     * Where the container declares the audio's own length ({@code facts},
+     * filled by the probe), the frame length and the duration are exact; the
+     * bit rate and whether it varies are the file's own, whether it was
+     * opened as a file or as a stream, and absent when unknown.
      */
-    CAAudioFileFormat forAudioSystem(AudioFileFormat.Type type, long[] lengths) {
+    CAAudioFileFormat forAudioSystem(AudioFileFormat.Type type, long[] facts) {
         CAAudioFormat f = getFormat();
         CAAudioFormat sized = new CAAudioFormat(getDataFormat(), f.getSampleRate(), specified(f.getSampleSizeInBits()),
                 f.getChannels(), specified(f.getFrameSize()),
                 f.getFrameRate() > 0 && !Float.isInfinite(f.getFrameRate()) ? f.getFrameRate()
                         : AudioSystem.NOT_SPECIFIED,
                 f.isBigEndian());
-        long valid = lengths[CAAudioFileReader.VALID_FRAMES];
-        long priming = lengths[CAAudioFileReader.PRIMING_FRAMES];
+        long valid = facts[CAAudioFileReader.VALID_FRAMES];
+        long priming = facts[CAAudioFileReader.PRIMING_FRAMES];
+        long bits = facts[CAAudioFileReader.BIT_RATE];
+        int trueBitRate = bits >= 0 && bits <= Integer.MAX_VALUE ? (int) bits : -1;
+        int vbr = (int) facts[CAAudioFileReader.VARIABLE_BIT_RATE];
         if (valid < 0 || !(f.getSampleRate() > 0)) {
             return new CAAudioFileFormat(type, url, sized, getFrameLength(), durationMillis * 1000L, durationMillis,
-                    bitRate, variableBitRate, -1, 0);
+                    trueBitRate, vbr, -1, 0);
         }
         int frameLength = valid <= Integer.MAX_VALUE ? (int) valid : AudioSystem.NOT_SPECIFIED;
         long micros = Math.round(valid * 1_000_000.0 / f.getSampleRate());
-        return new CAAudioFileFormat(type, url, sized, frameLength, micros, durationMillis, bitRate, variableBitRate,
-                valid, priming);
+        return new CAAudioFileFormat(type, url, sized, frameLength, micros, durationMillis, trueBitRate, vbr, valid,
+                priming);
     }
 
     /** Frames of audio the container declares; -1 when it does not. */
@@ -119,7 +125,11 @@ public class CAAudioFileFormat extends AudioFileFormat {
         return durationMillis;
     }
 
-    /** Bits per second for formats with constant packets; -1 otherwise. */
+    /**
+     * The probe's bits per second for formats with constant packets, -1
+     * otherwise; for the formats the audio system's reader hands out, the
+     * file's own bit rate (its average where it varies), -1 when unknown.
+     */
     public int getBitRate() {
         return bitRate;
     }
@@ -128,7 +138,7 @@ public class CAAudioFileFormat extends AudioFileFormat {
         return variableBitRate;
     }
 
-    private static Map<String, Object> properties(long durationMicros, int bitRate, boolean variableBitRate) {
+    private static Map<String, Object> properties(long durationMicros, int bitRate, int variableBitRate) {
         Map<String, Object> properties = new HashMap<>();
         if (durationMicros >= 0) {
             properties.put("duration", durationMicros);
@@ -136,7 +146,9 @@ public class CAAudioFileFormat extends AudioFileFormat {
         if (bitRate >= 0) {
             properties.put("bitrate", bitRate);
         }
-        properties.put("vbr", variableBitRate);
+        if (variableBitRate >= 0) {
+            properties.put("vbr", variableBitRate == 1);
+        }
         return properties;
     }
 

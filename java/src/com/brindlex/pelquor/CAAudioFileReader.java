@@ -41,14 +41,17 @@ public final class CAAudioFileReader extends AudioFileReader {
     public static final int PROBE_SIZE = 65536;
 
     /**
-     * Where the probes for the audio system put the audio's own length: the
-     * frames that are audio (-1 when the container does not say), and the
-     * encoder's priming and remainder frames around them.
+     * Where the probes for the audio system put what the format does not
+     * hold: the frames that are audio (-1 when the container does not say),
+     * the encoder's priming and remainder frames around them, the bit rate in
+     * bits per second and whether it varies (1) or not (0); -1 when unknown.
      */
     static final int VALID_FRAMES = 0;
     static final int PRIMING_FRAMES = 1;
     static final int REMAINDER_FRAMES = 2;
-    static final int LENGTH_COUNT = 3;
+    static final int BIT_RATE = 3;
+    static final int VARIABLE_BIT_RATE = 4;
+    static final int FACT_COUNT = 5;
 
     private static UnsatisfiedLinkError loadLibrary() {
         try {
@@ -92,8 +95,8 @@ public final class CAAudioFileReader extends AudioFileReader {
     public CAAudioFileFormat getAudioFileFormat(File file) throws UnsupportedAudioFileException, IOException {
         Objects.requireNonNull(file, "file");
         requireLibrary();
-        long[] lengths = new long[LENGTH_COUNT];
-        CAAudioFileFormat probed = intGetAudioFormat(file.toURI().toASCIIString(), lengths);
+        long[] facts = new long[FACT_COUNT];
+        CAAudioFileFormat probed = intGetAudioFormat(file.toURI().toASCIIString(), facts);
         byte[] magic = new byte[ContainerType.MAGIC_SIZE];
         int length;
         try (InputStream in = Files.newInputStream(file.toPath())) {
@@ -103,7 +106,7 @@ public final class CAAudioFileReader extends AudioFileReader {
         if (isPlatformPcm(type, probed) && PlatformAudioFileReaders.read(file)) {
             throw leftToThePlatform();
         }
-        return probed.forAudioSystem(type, lengths);
+        return probed.forAudioSystem(type, facts);
     }
 
     @Override
@@ -160,13 +163,13 @@ public final class CAAudioFileReader extends AudioFileReader {
     }
 
     private CAAudioFileFormat probeHead(byte[] head, int length) throws UnsupportedAudioFileException, IOException {
-        long[] lengths = new long[LENGTH_COUNT];
-        CAAudioFileFormat probed = intGetAudioFormat(head, length, 0, lengths);
+        long[] facts = new long[FACT_COUNT];
+        CAAudioFileFormat probed = intGetAudioFormat(head, length, 0, facts);
         AudioFileFormat.Type type = ContainerType.of(head, length, probed.getDataFormat());
         if (isPlatformPcm(type, probed) && PlatformAudioFileReaders.read(head, length)) {
             throw leftToThePlatform();
         }
-        return probed.forAudioSystem(type, lengths);
+        return probed.forAudioSystem(type, facts);
     }
 
     /** PCM in a container that the runtime's own readers may read. */
@@ -207,10 +210,10 @@ public final class CAAudioFileReader extends AudioFileReader {
     static native CAAudioFileFormat intGetAudioFormat(byte[] bytes, int length, int fileTypeHint)
             throws IOException, UnsupportedAudioFileException;
 
-    /** As above, and the audio's own length into {@code lengths} (indexes {@link #VALID_FRAMES} and on). */
-    static native CAAudioFileFormat intGetAudioFormat(String url, long[] lengths)
+    /** As above, and what the format does not hold into {@code facts} (indexes {@link #VALID_FRAMES} and on). */
+    static native CAAudioFileFormat intGetAudioFormat(String url, long[] facts)
             throws IOException, UnsupportedAudioFileException;
 
-    static native CAAudioFileFormat intGetAudioFormat(byte[] bytes, int length, int fileTypeHint, long[] lengths)
+    static native CAAudioFileFormat intGetAudioFormat(byte[] bytes, int length, int fileTypeHint, long[] facts)
             throws IOException, UnsupportedAudioFileException;
 }

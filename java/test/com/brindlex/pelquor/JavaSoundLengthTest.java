@@ -7,9 +7,6 @@ import java.io.BufferedInputStream;
 import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
-import java.io.InputStream;
-import java.nio.charset.StandardCharsets;
-import java.util.HashMap;
 import java.util.Map;
 import java.util.stream.Stream;
 import javax.sound.sampled.AudioFileFormat;
@@ -26,21 +23,7 @@ class JavaSoundLengthTest {
 
     /** ffprobe's length of the first audio stream, in frames: its duration in its time base at its rate. */
     static long ffprobeFrames(String name) throws IOException, InterruptedException {
-        Process ffprobe = new ProcessBuilder("ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                "stream=duration_ts,time_base,sample_rate", "-of", "default=noprint_wrappers=1",
-                Fixtures.audio(name).toString()).redirectErrorStream(true).start();
-        String output;
-        try (InputStream in = ffprobe.getInputStream()) {
-            output = new String(in.readAllBytes(), StandardCharsets.UTF_8);
-        }
-        assertEquals(0, ffprobe.waitFor(), output);
-        Map<String, String> values = new HashMap<>();
-        for (String line : output.split("\n")) {
-            int eq = line.indexOf('=');
-            if (eq > 0) {
-                values.put(line.substring(0, eq), line.substring(eq + 1).trim());
-            }
-        }
+        Map<String, String> values = Ffprobe.firstAudioStream(name, "duration_ts", "time_base", "sample_rate");
         String[] timeBase = values.get("time_base").split("/");
         return Long.parseLong(values.get("duration_ts")) * Long.parseLong(values.get("sample_rate"))
                 * Long.parseLong(timeBase[0]) / Long.parseLong(timeBase[1]);
