@@ -64,7 +64,7 @@ class JavaSoundReaderTest {
                 new Container("mp3-id3v2-id3v1-stereo-44100.mp3", "MP3", ".mp3", true, 40 * 1152, true),
                 new Container("mp2-stereo-48000.mp2", "MP2", ".mp2", true, 42 * 1152, true),
                 new Container("adts-aac-stereo-44100.aac", "AAC", "aac ", true, 45 * 1024, true),
-                new Container("m4a-aac-stereo-44100-moovlast.m4a", "M4A", "aac ", true, 45 * 1024, false),
+                new Container("m4a-aac-stereo-44100-moovlast.m4a", "M4A", "aac ", true, 45 * 1024, true),
                 new Container("m4a-aac-mono-16000-moovfirst.m4a", "M4A", "aac ", true, 17 * 1024, true),
                 new Container("m4a-alac-stereo-44100.m4a", "M4A", "alac", true, -1, true),
                 new Container("flac-s16-stereo-44100.flac", "FLAC", "flac", true, 44100, true));
@@ -355,19 +355,23 @@ class JavaSoundReaderTest {
 
     @Test
     void aStreamWhoseAudioStartsBeyondTheReadAheadIsUnsupportedAndLeftWhereItWas(@TempDir Path dir) throws Exception {
-        byte[] tagged = behindATag(StreamHead.READ_AHEAD_LIMIT, Fixtures.bytes("mp3-cbr128-stereo-44100-info.mp3"));
+        byte[] tagged = behindATag(StreamHead.ID3_LIMIT, Fixtures.bytes("mp3-cbr128-stereo-44100-info.mp3"));
         InputStream in = new BufferedInputStream(new ByteArrayInputStream(tagged));
-        assertThrows(UnsupportedAudioFileException.class, () -> reader.getAudioInputStream(in));
+        UnsupportedAudioFileException e = assertThrows(UnsupportedAudioFileException.class,
+                () -> reader.getAudioInputStream(in));
+        assertTrue(e.getMessage().contains("ID3v2 tag of " + (StreamHead.ID3_LIMIT + 10) + " bytes"), e.getMessage());
         assertEquals(tagged.length, in.available());
         Path file = dir.resolve("tagged.mp3");
         Files.write(file, tagged);
         assertEquals("MP3", reader.getAudioFileFormat(file.toFile()).getType().toString(), "a file has no such limit");
     }
 
-    @Test
-    void aLongTagBeforeTheAudioIsReadWithinTheReadAhead() throws Exception {
+    /** Cover art of 1 MiB and more was refused before; up to the stated bound a tag is read past. */
+    @ParameterizedTest(name = "{0} bytes")
+    @org.junit.jupiter.params.provider.ValueSource(ints = {300_000, 3 << 20, StreamHead.ID3_LIMIT - 10})
+    void aLongTagBeforeTheAudioIsReadWithinTheReadAhead(int tagBytes) throws Exception {
         byte[] mp3 = Fixtures.bytes("mp3-cbr128-stereo-44100-info.mp3");
-        byte[] tagged = behindATag(300_000, mp3);
+        byte[] tagged = behindATag(tagBytes, mp3);
         InputStream in = new BufferedInputStream(new ByteArrayInputStream(tagged));
         AudioFileFormat format = reader.getAudioFileFormat(in);
         assertEquals("MP3", format.getType().toString());
@@ -376,5 +380,53 @@ class JavaSoundReaderTest {
                 CAURLInputStream direct = new CAURLInputStream(Fixtures.url("mp3-cbr128-stereo-44100-info.mp3"))) {
             assertArrayEquals(direct.readAllBytes(), packets.readAllBytes());
         }
+    }
+
+    /** Layouts a stream cannot be parsed in: the index behind the audio (M4A as FFmpeg writes it, CAF of ALAC). */
+    static Stream<String> indexBehindTheAudio() {
+        return Stream.of("m4a-aac-stereo-44100-moovlast.m4a", "caf-alac-mono-44100.caf");
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("indexBehindTheAudio")
+    void aWholeStreamWithinTheReadAheadIsReadWhateverItsLayout(String name) throws Exception {
+        AudioFileFormat fromFile = AudioSystem.getAudioFileFormat(file(name));
+        assertEquals(describe(fromFile), describe(AudioSystem.getAudioFileFormat(markable(name))));
+        byte[] decoded;
+        try (AudioInputStream pcm = AudioSystem.getAudioInputStream(AudioFormat.Encoding.PCM_SIGNED,
+                AudioSystem.getAudioInputStream(file(name)))) {
+            decoded = pcm.readAllBytes();
+        }
+        Watched in = new Watched(new BufferedInputStream(new ByteArrayInputStream(Fixtures.bytes(name))), true);
+        try (AudioInputStream pcm = AudioSystem.getAudioInputStream(AudioFormat.Encoding.PCM_SIGNED,
+                AudioSystem.getAudioInputStream(in))) {
+            assertArrayEquals(decoded, pcm.readAllBytes());
+            assertEquals(0, in.available(), "the caller's stream is read");
+            assertFalse(in.closed);
+        }
+        assertTrue(in.closed, "closing the audio stream closes the caller's, as the runtime's readers do");
+    }
+
+    @Test
+    void anIndexBehindTheAudioBeyondTheReadAheadIsRefusedWithTheReason(@TempDir Path dir) throws Exception {
+        // A free box after the index makes the file longer than the read-ahead; as a file it reads as before.
+        byte[] m4a = Fixtures.bytes("m4a-aac-stereo-44100-moovlast.m4a");
+        int free = StreamHead.READ_AHEAD_LIMIT;
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        out.writeBytes(m4a);
+        out.writeBytes(new byte[] {(byte) (free >>> 24), (byte) (free >>> 16), (byte) (free >>> 8), (byte) free,
+            'f', 'r', 'e', 'e'});
+        out.writeBytes(new byte[free - 8]);
+        byte[] padded = out.toByteArray();
+        InputStream in = new BufferedInputStream(new ByteArrayInputStream(padded));
+        // AudioSystem replaces every reader's message with its own "Stream of unsupported format".
+        assertThrows(UnsupportedAudioFileException.class, () -> AudioSystem.getAudioInputStream(in));
+        UnsupportedAudioFileException e = assertThrows(UnsupportedAudioFileException.class,
+                () -> reader.getAudioInputStream(in));
+        assertTrue(e.getMessage().contains("index follows its audio"), e.getMessage());
+        assertEquals(padded.length, in.available(), "left where it was");
+        Path file = dir.resolve("padded.m4a");
+        Files.write(file, padded);
+        assertEquals(45 * 1024, AudioSystem.getAudioFileFormat(file.toFile()).getFrameLength());
     }
 }
