@@ -76,7 +76,20 @@ std::optional<MpegHeaderFrame> parseMpegHeaderFrame(const MpegAudioHeader& h, co
       declared.frames = read_be32(frame + field);
       field += 4;
     }
-    if ((flags & 2) && field + 4 <= h.frameBytes) declared.bytes = read_be32(frame + field);
+    if ((flags & 2) && field + 4 <= h.frameBytes) {
+      declared.bytes = read_be32(frame + field);
+      field += 4;
+    }
+    if (flags & 4) field += 100;  // seek table
+    if (flags & 8) field += 4;    // quality
+    // The encoder tag: a 9-byte version string; delay and padding, 12 bits each, at bytes 21 to 23.
+    if (field + 24 <= h.frameBytes &&
+        (std::memcmp(frame + field, "LAME", 4) == 0 || std::memcmp(frame + field, "Lavc", 4) == 0 ||
+         std::memcmp(frame + field, "Lavf", 4) == 0)) {
+      const uint8_t* d = frame + field + 21;
+      declared.encoderDelay = (uint32_t{d[0]} << 4) | (d[1] >> 4);
+      declared.encoderPadding = ((uint32_t{d[1]} & 0x0F) << 8) | d[2];
+    }
     return declared;
   }
   // VBRI: 32 bytes after the header; version, delay, quality, then bytes and frames.

@@ -44,7 +44,15 @@ struct MpegHeaderFrame {
   std::optional<uint64_t> bytes;   // audio bytes
   // "Info" rather than "Xing": the encoder wrote every frame at one bitrate.
   bool constantBitRate = false;
+  // The encoder's tag (LAME, or FFmpeg's of the same layout) after a Xing or
+  // Info header: samples it put before the audio and after it.
+  std::optional<uint32_t> encoderDelay;
+  std::optional<uint32_t> encoderPadding;
 };
+
+// Samples an MPEG audio decoder outputs before the first one the encoder was
+// given (its filter bank's delay), which the encoder's delay does not count.
+inline constexpr uint32_t kMpegDecoderDelaySamples = 529;
 
 // The header frame's declarations when `frame` (frameBytes long) is one.
 std::optional<MpegHeaderFrame> parseMpegHeaderFrame(const MpegAudioHeader& header, const uint8_t* frame);

@@ -89,17 +89,36 @@ public class CAAudioFileFormat extends AudioFileFormat {
     }
 
     /**
-     * The frames a decode at the source's rate gives, when they are known
-     * exactly: PCM, whose packets are its frames, and FLAC, whose decoder gives
-     * the frames STREAMINFO declares. {@code AudioSystem.NOT_SPECIFIED} otherwise
-     * (a lossy decoder's output includes the encoder's priming and remainder
-     * frames; an ALAC container may declare more frames than its last packet
-     * holds).
+     * The frames the decoded stream gives at the source's rate, when they are
+     * known exactly: PCM, whose packets are its frames, FLAC, whose decoder
+     * gives the frames STREAMINFO declares, and lossy audio trimmed to the
+     * length its container declares. {@code AudioSystem.NOT_SPECIFIED}
+     * otherwise (an ALAC container may declare more frames than its last
+     * packet holds).
      */
     long decodedFrames() {
         String codec = getFormat().getEncoding().toString();
         boolean exact = codec.equals("lpcm") || codec.equals("ulaw") || codec.equals("alaw") || codec.equals("flac");
-        return exact && validFrames >= 0 && primingFrames == 0 ? validFrames : AudioSystem.NOT_SPECIFIED;
+        if (exact && validFrames >= 0 && primingFrames == 0) {
+            return validFrames;
+        }
+        return trimsEncoderFrames() ? validFrames : AudioSystem.NOT_SPECIFIED;
+    }
+
+    /**
+     * Whether the decoded stream drops the encoder's priming and remainder
+     * frames: lossy codecs, whose decoders give every frame of every packet,
+     * where the container declares the audio's own length.
+     */
+    boolean trimsEncoderFrames() {
+        String codec = getFormat().getEncoding().toString();
+        boolean lossy = codec.equals(".mp3") || codec.equals(".mp2") || codec.equals(".mp1") || codec.equals("aac ");
+        return lossy && validFrames >= 0;
+    }
+
+    /** The frames the decoded stream drops before the audio. */
+    long trimmedPrimingFrames() {
+        return trimsEncoderFrames() ? primingFrames : 0;
     }
 
     private static int specified(int size) {

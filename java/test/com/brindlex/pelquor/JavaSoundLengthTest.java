@@ -98,19 +98,25 @@ class JavaSoundLengthTest {
         }
     }
 
-    /** Where the decoder's count is not known exactly, the length is left unspecified rather than guessed. */
+    /**
+     * Lossy audio with a declared length is trimmed to it (the gapless tests
+     * compare the samples); an ALAC container may declare more than its last
+     * packet holds, and a rate change leaves the count to the resampler's
+     * rounding: those are left unspecified rather than guessed.
+     */
     @ParameterizedTest(name = "{0}")
     @MethodSource("declaredLengths")
-    void otherDecodesAndRateChangesLeaveTheLengthUnspecified(String name, boolean fromStream) throws Exception {
+    void decodesOfUnknownCountLeaveTheLengthUnspecified(String name, boolean fromStream) throws Exception {
         AudioInputStream packets = AudioSystem.getAudioInputStream(JavaSoundReaderTest.file(name));
-        String codec = packets.getFormat().getEncoding().toString();
-        AudioFormat target = codec.equals("flac") || codec.equals("lpcm")
-                ? new AudioFormat(PCM, 48000, 16, packets.getFormat().getChannels(),
-                        2 * packets.getFormat().getChannels(), 48000, false)
-                : new AudioFormat(PCM, packets.getFormat().getSampleRate(), 16, packets.getFormat().getChannels(),
-                        2 * packets.getFormat().getChannels(), packets.getFormat().getSampleRate(), false);
+        AudioFormat source = packets.getFormat();
+        String codec = source.getEncoding().toString();
+        boolean exact = codec.equals("flac") || codec.equals("lpcm");
+        float rate = exact ? 48000 : source.getSampleRate();
+        AudioFormat target = new AudioFormat(PCM, rate, 16, source.getChannels(), 2 * source.getChannels(), rate,
+                false);
+        long expected = codec.equals("aac ") ? ffprobeFrames(name) : AudioSystem.NOT_SPECIFIED;
         try (AudioInputStream pcm = AudioSystem.getAudioInputStream(target, packets)) {
-            assertEquals(AudioSystem.NOT_SPECIFIED, pcm.getFrameLength());
+            assertEquals(expected, pcm.getFrameLength());
         }
     }
 }

@@ -49,6 +49,16 @@ bool MpegAudioParser::isMetadataFrame(const uint8_t* data, const Frame&) {
     declaredBitRate_ = static_cast<uint32_t>(std::min(static_cast<double>(*declared->bytes) * 8 / seconds, 4.0e9));
   }
   declaredConstant_ = declared->constantBitRate;
+  if (declared->frames && declared->encoderDelay && declared->encoderPadding) {
+    // The decoder's output starts with the encoder's delay and its own; the
+    // padding ends it, less what the decoder's delay already took.
+    const uint64_t total = *declared->frames * h->samplesPerFrame;
+    const uint64_t trimmed = uint64_t{*declared->encoderDelay} + *declared->encoderPadding;
+    if (trimmed <= total) {
+      info_.validFrames = total - trimmed;
+      info_.primingFrames = *declared->encoderDelay + kMpegDecoderDelaySamples;
+    }
+  }
   firstBitRate_ = 0;  // the header frame's own bitrate says nothing about the audio
   return true;
 }
