@@ -1,7 +1,10 @@
 // CAAudioFileReader.intGetAudioFormat: the format of an audio file named by a
-// URL, or of the first bytes of a stream. Nothing native outlives a call.
+// URL, or of the first bytes of a stream, and (for the Java Sound reader) the
+// audio's own length where the container declares it and its true bit rate. Nothing native
+// outlives a call.
 #include <jni.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "com_brindlex_pelquor_CAAudioFileReader.h"
@@ -37,10 +40,36 @@ jobject resultObject(JNIEnv* env, jstring url, const AudioStreamBasicDescription
       variableBitRate ? 1 : 0);
 }
 
-}  // namespace
+// Writes what the Java Sound reader needs beyond the format into `facts`:
+// the packet table info (valid, priming and remainder frames; -1 valid frames
+// when the container does not tell), the bit rate and whether it is constant
+// (-1 when unknown); `get` reads a property from the file or the stream. A
+// null array is left alone.
+template <typename GetProperty>
+void storeFacts(JNIEnv* env, jlongArray facts, GetProperty get) {
+  if (facts == nullptr) return;
+  jlong values[com_brindlex_pelquor_CAAudioFileReader_FACT_COUNT] = {-1, 0, 0, -1, -1};
+  AudioFilePacketTableInfo info{};
+  UInt32 size = sizeof info;
+  if (get(kAudioFilePropertyPacketTableInfo, &size, &info) == noErr) {
+    values[com_brindlex_pelquor_CAAudioFileReader_VALID_FRAMES] = info.mNumberValidFrames;
+    values[com_brindlex_pelquor_CAAudioFileReader_PRIMING_FRAMES] = info.mPrimingFrames;
+    values[com_brindlex_pelquor_CAAudioFileReader_REMAINDER_FRAMES] = info.mRemainderFrames;
+  }
+  UInt32 value = 0;
+  size = sizeof value;
+  if (get(kAudioFilePropertyBitRate, &size, &value) == noErr) {
+    values[com_brindlex_pelquor_CAAudioFileReader_BIT_RATE] = value;
+  }
+  size = sizeof value;
+  if (get(kAudioFilePropertyLayerConstantBitRate, &size, &value) == noErr) {
+    values[com_brindlex_pelquor_CAAudioFileReader_VARIABLE_BIT_RATE] = value != 0 ? 0 : 1;
+  }
+  const jsize n = std::min<jsize>(env->GetArrayLength(facts), com_brindlex_pelquor_CAAudioFileReader_FACT_COUNT);
+  env->SetLongArrayRegion(facts, 0, n, values);
+}
 
-JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat__Ljava_lang_String_2(
-    JNIEnv* env, jclass, jstring urlString) {
+jobject probeURL(JNIEnv* env, jstring urlString, jlongArray facts) {
   CFURLRef urlRef = nullptr;
   ca_create_url_ref(env, urlString, urlRef);
   if (urlRef == nullptr) {
@@ -73,14 +102,14 @@ JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudi
   throwUnsupportedAudioFileExceptionIfError(env, status, "Failed to obtain audio data packet count");
   if (status != noErr) return nullptr;
 
+  storeFacts(env, facts, [&](AudioFilePropertyID id, UInt32* ioSize, void* out) {
+    return AudioFileGetProperty(file.get(), id, ioSize, out);
+  });
   const pelquor::DerivedValues v = pelquor::deriveValues(format, packetCount);
   return resultObject(env, urlString, format, v.frameRate, v.durationMillis, v.bitRate, v.variableBitRate);
 }
 
-JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat___3BII(JNIEnv* env, jclass,
-                                                                                               jbyteArray bytes,
-                                                                                               jint count,
-                                                                                               jint fileTypeHint) {
+jobject probeBytes(JNIEnv* env, jbyteArray bytes, jint count, jint fileTypeHint, jlongArray facts) {
   if (!pelquor::countFitsArray(env, bytes, count, "probe")) return nullptr;
   layer::jni::ScopedArrayElements<jbyteArray> elements(env, bytes, JNI_ABORT);
   if (!elements) return nullptr;  // OutOfMemoryError pending
@@ -113,5 +142,32 @@ JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudi
     durationMillis = v.durationMillis;
     frameRate = v.frameRate;
   }
+  storeFacts(env, facts, [&](AudioFileStreamPropertyID id, UInt32* ioSize, void* out) {
+    return AudioFileStreamGetProperty(stream.get(), id, ioSize, out);
+  });
   return resultObject(env, nullptr, format, frameRate, durationMillis, -1, false);
+}
+
+}  // namespace
+
+JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat__Ljava_lang_String_2(
+    JNIEnv* env, jclass, jstring urlString) {
+  return probeURL(env, urlString, nullptr);
+}
+
+JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat___3BII(JNIEnv* env, jclass,
+                                                                                               jbyteArray bytes,
+                                                                                               jint count,
+                                                                                               jint fileTypeHint) {
+  return probeBytes(env, bytes, count, fileTypeHint, nullptr);
+}
+
+JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat__Ljava_lang_String_2_3J(
+    JNIEnv* env, jclass, jstring urlString, jlongArray facts) {
+  return probeURL(env, urlString, facts);
+}
+
+JNIEXPORT jobject JNICALL Java_com_brindlex_pelquor_CAAudioFileReader_intGetAudioFormat___3BII_3J(
+    JNIEnv* env, jclass, jbyteArray bytes, jint count, jint fileTypeHint, jlongArray facts) {
+  return probeBytes(env, bytes, count, fileTypeHint, facts);
 }

@@ -80,6 +80,10 @@ enum : AudioFilePropertyID {
   kAudioFilePropertyPacketToFrame = fourCharCode("pkfr"),
   kAudioFilePropertyPacketToByte = fourCharCode("pkby"),
   kAudioFilePropertyByteToPacket = fourCharCode("bypk"),
+  // This layer's own, not the platform's: UInt32 1 when every packet was coded
+  // at one bitrate (constant-size packets; MPEG audio whose Info header or
+  // frame headers say so), 0 when the bitrate varies.
+  kAudioFilePropertyLayerConstantBitRate = fourCharCode("cbr?"),
 };
 
 // Opens a file URL for reading. inFileTypeHint 0 recognises the type by content.

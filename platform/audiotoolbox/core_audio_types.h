@@ -55,6 +55,16 @@ struct AudioFramePacketTranslation {
 };
 static_assert(sizeof(AudioFramePacketTranslation) == 24);
 
+// The frames of a file's packets that are audio: the encoder's priming frames
+// come first and its remainder frames last; valid + priming + remainder is
+// what all packets hold.
+struct AudioFilePacketTableInfo {
+  SInt64 mNumberValidFrames;
+  SInt32 mPrimingFrames;
+  SInt32 mRemainderFrames;
+};
+static_assert(sizeof(AudioFilePacketTableInfo) == 16);
+
 // A null pointer or a value out of range where a call needs one.
 enum : OSStatus { kAudio_ParamError = -50 };
 

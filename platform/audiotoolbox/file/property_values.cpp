@@ -48,6 +48,70 @@ OSStatus translate(const PropertyValues& v, UInt32 property, AudioFramePacketTra
   return noErr;
 }
 
+// Frames all packets hold, when known.
+std::optional<uint64_t> packetFrames(const PropertyValues& v) {
+  if (v.table != nullptr && v.table->variableFrames()) return v.table->totalFrames();
+  const UInt32 each = v.info->format.mFramesPerPacket;
+  if (!v.packetCount || each == 0 || *v.packetCount > UINT64_MAX / each) return std::nullopt;
+  return *v.packetCount * each;
+}
+
+// What the container declares, bounded by what its packets hold (a header may
+// claim more audio than there is); packets of one frame each (PCM) are all
+// audio. Unknown otherwise.
+std::optional<AudioFilePacketTableInfo> packetTableInfo(const PropertyValues& v) {
+  const StreamInfo& info = *v.info;
+  const std::optional<uint64_t> total = packetFrames(v);
+  AudioFilePacketTableInfo t{};
+  if (info.validFrames) {
+    uint64_t priming = info.primingFrames;
+    uint64_t valid = *info.validFrames;
+    if (total) {
+      priming = std::min(priming, *total);
+      valid = std::min(valid, *total - priming);
+    }
+    uint64_t remainder = total ? *total - priming - valid : info.remainderFrames.value_or(0);
+    if (valid > static_cast<uint64_t>(std::numeric_limits<SInt64>::max()) ||
+        remainder > static_cast<uint64_t>(std::numeric_limits<SInt32>::max())) {
+      return std::nullopt;
+    }
+    t.mNumberValidFrames = static_cast<SInt64>(valid);
+    t.mPrimingFrames = static_cast<SInt32>(priming);
+    t.mRemainderFrames = static_cast<SInt32>(remainder);
+    return t;
+  }
+  if (info.format.mFramesPerPacket == 1 && info.format.mBytesPerPacket != 0 && total &&
+      *total <= static_cast<uint64_t>(std::numeric_limits<SInt64>::max())) {
+    t.mNumberValidFrames = static_cast<SInt64>(*total);
+    return t;
+  }
+  return std::nullopt;
+}
+
+// Bits per second: the one rate of constant-bitrate MPEG audio, the average a
+// header declares, the average over a file's packets, or what constant-size
+// packets give. The declared average wins over the file's own so that a file
+// and a stream of it agree.
+std::optional<uint32_t> bitRate(const PropertyValues& v) {
+  const StreamInfo& info = *v.info;
+  const AudioStreamBasicDescription& f = info.format;
+  if (info.bitRate != 0) return info.bitRate;
+  if (f.mBytesPerPacket != 0 && f.mFramesPerPacket != 0) {
+    return static_cast<uint32_t>(std::min(f.mBytesPerPacket * 8.0 * f.mSampleRate / f.mFramesPerPacket, 4.0e9));
+  }
+  const std::optional<uint64_t> frames = packetFrames(v);
+  if (v.table != nullptr && frames && *frames > 0 && f.mSampleRate > 0) {
+    return static_cast<uint32_t>(
+        std::min(static_cast<double>(v.table->byteCount()) * 8.0 * f.mSampleRate / static_cast<double>(*frames), 4.0e9));
+  }
+  return std::nullopt;
+}
+
+bool constantBitRate(const StreamInfo& info) {
+  if (info.constantBitRate) return *info.constantBitRate;
+  return info.format.mBytesPerPacket != 0 && info.format.mFramesPerPacket != 0;
+}
+
 template <typename T>
 OSStatus put(const T& value, UInt32& ioSize, void* out) {
   if (ioSize < sizeof(T)) return kAudioFileBadPropertySizeError;
@@ -107,6 +171,18 @@ OSStatus propertySize(const PropertyValues& v, UInt32 property, UInt32& size) {
       if (v.stream || !info.hasFormat) return kAudioFileUnsupportedPropertyError;
       size = sizeof(Float64);
       return noErr;
+    case kAudioFilePropertyPacketTableInfo:
+      if (!info.hasFormat || !packetTableInfo(v)) return kAudioFileStreamError_ValueUnknown;
+      size = sizeof(AudioFilePacketTableInfo);
+      return noErr;
+    case kAudioFilePropertyBitRate:
+      if (!info.hasFormat || !bitRate(v)) return kAudioFileStreamError_ValueUnknown;
+      size = sizeof(UInt32);
+      return noErr;
+    case kAudioFilePropertyLayerConstantBitRate:
+      if (!info.hasFormat) return kAudioFileStreamError_ValueUnknown;
+      size = sizeof(UInt32);
+      return noErr;
     default:
       return kAudioFileUnsupportedPropertyError;
   }
@@ -148,6 +224,12 @@ OSStatus propertyValue(const PropertyValues& v, UInt32 property, UInt32& ioSize,
       return put<UInt32>(info.readyToProducePackets ? 1 : 0, ioSize, out);
     case kAudioFilePropertyIsOptimized:
       return put<UInt32>(1, ioSize, out);
+    case kAudioFilePropertyPacketTableInfo:
+      return put(*packetTableInfo(v), ioSize, out);
+    case kAudioFilePropertyBitRate:
+      return put<UInt32>(*bitRate(v), ioSize, out);
+    case kAudioFilePropertyLayerConstantBitRate:
+      return put<UInt32>(constantBitRate(info) ? 1 : 0, ioSize, out);
     case kAudioFilePropertyEstimatedDuration: {
       const AudioStreamBasicDescription& f = info.format;
       double frames = v.table && v.table->variableFrames()

@@ -41,6 +41,17 @@ struct StreamInfo {
   // state wrongly and so serves only where no packet has been seen. 0: none.
   uint32_t packetSizeUpperBound = 0;
   uint32_t declaredPacketSizeBound = 0;
+  // The audio's own length, when the container declares it (FLAC STREAMINFO,
+  // a CAF packet table): frames that are audio, the encoder's priming frames
+  // before them and, where the container says, its remainder frames after.
+  std::optional<uint64_t> validFrames;
+  uint32_t primingFrames = 0;
+  std::optional<uint32_t> remainderFrames;
+  // Whether every packet was coded at one bitrate, where the codec has a
+  // bitrate per packet (MPEG audio), and that rate, or the average one the
+  // header declares; 0 unknown.
+  std::optional<bool> constantBitRate;
+  uint32_t bitRate = 0;
   bool readyToProducePackets = false;
 };
 

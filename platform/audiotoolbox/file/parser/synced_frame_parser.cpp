@@ -80,6 +80,7 @@ Step SyncedFrameParser::follow(const uint8_t* data, size_t size, uint64_t offset
       synced_ = false;  // search again from here
       return Step::consumed(pos);
     }
+    frameFollowed(data + pos);
     if (pos + frame->bytes > size) {
       if (pos > 0) break;
       std::optional<uint64_t> left = bytesAfter(offset);

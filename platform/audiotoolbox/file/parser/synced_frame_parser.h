@@ -36,6 +36,9 @@ class SyncedFrameParser : public ContainerParser {
   virtual OSStatus lockStream(const uint8_t* header, uint64_t offset) = 0;
   // Whether the first frame (whole, `frame.bytes` long) is metadata, not audio.
   virtual bool isMetadataFrame(const uint8_t* data, const Frame& frame) { return false; }
+  // A frame of the locked stream follows (it may be seen again when its bytes
+  // arrive later): for what the frame headers tell beyond their size.
+  virtual void frameFollowed(const uint8_t* header) {}
 
  private:
   Step search(const uint8_t* data, size_t size, uint64_t offset, bool atEnd);

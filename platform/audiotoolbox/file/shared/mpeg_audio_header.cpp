@@ -61,22 +61,43 @@ uint32_t MpegAudioHeader::sideInfoBytes() const {
   return channels == 1 ? 9 : 17;
 }
 
-std::optional<uint64_t> mpegHeaderFrameCount(const MpegAudioHeader& h, const uint8_t* frame, bool& isHeaderFrame) {
-  isHeaderFrame = false;
+std::optional<MpegHeaderFrame> parseMpegHeaderFrame(const MpegAudioHeader& h, const uint8_t* frame) {
   if (h.layer != 3) return std::nullopt;
-  // Xing and Info sit after the side information; VBRI 32 bytes after the header.
+  MpegHeaderFrame declared;
+  // Xing and Info sit after the side information: the tag, flags, then the
+  // fields the flags name in order (frames, bytes, ...).
   size_t xing = kMpegHeaderBytes + (h.crcProtected ? 2 : 0) + h.sideInfoBytes();
-  if (xing + 12 <= h.frameBytes &&
+  if (xing + 8 <= h.frameBytes &&
       (std::memcmp(frame + xing, "Xing", 4) == 0 || std::memcmp(frame + xing, "Info", 4) == 0)) {
-    isHeaderFrame = true;
+    declared.constantBitRate = std::memcmp(frame + xing, "Info", 4) == 0;
     uint32_t flags = read_be32(frame + xing + 4);
-    if (flags & 1) return read_be32(frame + xing + 8);
-    return std::nullopt;
+    size_t field = xing + 8;
+    if ((flags & 1) && field + 4 <= h.frameBytes) {
+      declared.frames = read_be32(frame + field);
+      field += 4;
+    }
+    if ((flags & 2) && field + 4 <= h.frameBytes) {
+      declared.bytes = read_be32(frame + field);
+      field += 4;
+    }
+    if (flags & 4) field += 100;  // seek table
+    if (flags & 8) field += 4;    // quality
+    // The encoder tag: a 9-byte version string; delay and padding, 12 bits each, at bytes 21 to 23.
+    if (field + 24 <= h.frameBytes &&
+        (std::memcmp(frame + field, "LAME", 4) == 0 || std::memcmp(frame + field, "Lavc", 4) == 0 ||
+         std::memcmp(frame + field, "Lavf", 4) == 0)) {
+      const uint8_t* d = frame + field + 21;
+      declared.encoderDelay = (uint32_t{d[0]} << 4) | (d[1] >> 4);
+      declared.encoderPadding = ((uint32_t{d[1]} & 0x0F) << 8) | d[2];
+    }
+    return declared;
   }
+  // VBRI: 32 bytes after the header; version, delay, quality, then bytes and frames.
   size_t vbri = kMpegHeaderBytes + 32;
   if (vbri + 18 <= h.frameBytes && std::memcmp(frame + vbri, "VBRI", 4) == 0) {
-    isHeaderFrame = true;
-    return read_be32(frame + vbri + 14);
+    declared.bytes = read_be32(frame + vbri + 10);
+    declared.frames = read_be32(frame + vbri + 14);
+    return declared;
   }
   return std::nullopt;
 }

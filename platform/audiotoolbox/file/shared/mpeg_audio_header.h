@@ -37,9 +37,24 @@ inline constexpr size_t kMpegHeaderBytes = 4;
 // The header at p (4 bytes), or nothing when these bytes are not one.
 std::optional<MpegAudioHeader> parseMpegAudioHeader(const uint8_t* p);
 
-// The audio frame count a Xing/Info or VBRI header frame gives, when `frame`
-// (frameBytes long) is such a frame; `isHeaderFrame` says it is one even when
-// it gives no count.
-std::optional<uint64_t> mpegHeaderFrameCount(const MpegAudioHeader& header, const uint8_t* frame, bool& isHeaderFrame);
+// What a Xing, Info or VBRI header frame (a Layer III frame that holds no
+// audio) declares about the frames after it.
+struct MpegHeaderFrame {
+  std::optional<uint64_t> frames;  // audio frames
+  std::optional<uint64_t> bytes;   // audio bytes
+  // "Info" rather than "Xing": the encoder wrote every frame at one bitrate.
+  bool constantBitRate = false;
+  // The encoder's tag (LAME, or FFmpeg's of the same layout) after a Xing or
+  // Info header: samples it put before the audio and after it.
+  std::optional<uint32_t> encoderDelay;
+  std::optional<uint32_t> encoderPadding;
+};
+
+// Samples an MPEG audio decoder outputs before the first one the encoder was
+// given (its filter bank's delay), which the encoder's delay does not count.
+inline constexpr uint32_t kMpegDecoderDelaySamples = 529;
+
+// The header frame's declarations when `frame` (frameBytes long) is one.
+std::optional<MpegHeaderFrame> parseMpegHeaderFrame(const MpegAudioHeader& header, const uint8_t* frame);
 
 }  // namespace layer::audio

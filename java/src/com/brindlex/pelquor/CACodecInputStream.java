@@ -21,6 +21,8 @@ public final class CACodecInputStream extends CANativePeerInputStream {
     /** Bytes of the buffer that each fill decodes into, by default. */
     public static final int DEFAULT_BUFFER_CAPACITY = 32768;
 
+    private static final CACodecInputStream RELEASER = new CACodecInputStream();
+
     private final AudioFormat format;
 
     public CACodecInputStream(AudioFormat target, CANativePeerInputStream source)
@@ -37,7 +39,13 @@ public final class CACodecInputStream extends CANativePeerInputStream {
             throws IOException, UnsupportedAudioFileException {
         super(allocateNativeBuffer(bufferCapacity));
         this.format = withDataFormat(target);
-        setHandle(open(format, source, source.handle()));
+        setHandle(open(format, source, source.handle()), RELEASER::close);
+    }
+
+    /** Only calls the native close, for records of streams dropped unclosed; it never holds a record. */
+    private CACodecInputStream() {
+        super(null);
+        this.format = null;
     }
 
     /** The target format, its encoding a {@link CAAudioFormat.CAEncoding}. */
@@ -58,11 +66,6 @@ public final class CACodecInputStream extends CANativePeerInputStream {
     @Override
     protected void fillNativeBuffer() throws IOException, UnsupportedAudioFileException {
         fillNativeBuffer(handle());
-    }
-
-    @Override
-    protected void closeHandle(long handle) throws IOException {
-        close(handle);
     }
 
     private static AudioFormat withDataFormat(AudioFormat target) {

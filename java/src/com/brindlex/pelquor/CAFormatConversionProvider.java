@@ -20,7 +20,14 @@ import javax.sound.sampled.spi.FormatConversionProvider;
  * keeps the source's rate, and so do the other unspecified fields (channels;
  * 16 bits, little-endian, unless the source is linear PCM of a size above). The
  * source must be a {@link CAAudioInputStream} not yet read from; closing the
- * decoded stream closes it too.
+ * decoded stream closes it too. The decoded stream's frame length is known
+ * where the count of decoded frames is (PCM, FLAC, lossy codecs whose file
+ * declares the encoder's delay and padding; at the source's rate), so
+ * {@code AudioSystem.write} can write it to an {@code OutputStream}. Lossy
+ * audio is gapless where the file declares the encoder's frames (an MP3's
+ * LAME or FFmpeg tag, a CAF packet table): they are dropped from the decoded
+ * stream, so it has the original's length. A {@link CACodecInputStream} used
+ * directly gives every frame the packets hold.
  */
 public final class CAFormatConversionProvider extends FormatConversionProvider {
     private static final AudioFormat.Encoding[] SOURCE_ENCODINGS = encodings("lpcm", "ulaw", "alaw", "aac ", "alac",
@@ -118,7 +125,14 @@ public final class CAFormatConversionProvider extends FormatConversionProvider {
         } catch (IOException | UnsupportedAudioFileException e) {
             throw new IllegalArgumentException("Cannot decode " + source + ": " + e.getMessage(), e);
         }
-        return new AudioInputStream(new DecodedStream(decoded, packets), target, AudioSystem.NOT_SPECIFIED);
+        // A rate change makes the count depend on the resampler's rounding: left unspecified, and
+        // the encoder's frames trimmed at the counts scaled to the target's rate.
+        CAAudioFileFormat file = packets.fileFormat();
+        double ratio = target.getSampleRate() / source.getSampleRate();
+        long skip = Math.round(file.trimmedPrimingFrames() * ratio) * target.getFrameSize();
+        long keep = file.trimsEncoderFrames() ? Math.round(file.validFrames() * ratio) * target.getFrameSize() : -1;
+        long frames = ratio == 1 ? file.decodedFrames() : AudioSystem.NOT_SPECIFIED;
+        return new AudioInputStream(new DecodedStream(decoded, packets, skip, keep), target, frames);
     }
 
     private static boolean decodes(AudioFormat source) {
@@ -175,13 +189,74 @@ public final class CAFormatConversionProvider extends FormatConversionProvider {
         return false;
     }
 
-    /** The decoded PCM; closing it closes the decoder, then its source. */
+    /**
+     * The decoded PCM without the encoder's priming and remainder frames, when
+     * the file declares them: {@code skipBytes} dropped first, at most
+     * {@code keepBytes} given after them (-1: all). Closing it closes the
+     * decoder, then its source.
+     */
     private static final class DecodedStream extends FilterInputStream {
         private final AudioInputStream source;
+        private long skipBytes;
+        private long keepBytes;
 
-        DecodedStream(CACodecInputStream decoded, AudioInputStream source) {
+        DecodedStream(CACodecInputStream decoded, AudioInputStream source, long skipBytes, long keepBytes) {
             super(decoded);
             this.source = source;
+            this.skipBytes = skipBytes;
+            this.keepBytes = keepBytes;
+        }
+
+        private boolean skipPriming() throws IOException {
+            while (skipBytes > 0) {
+                long n = in.skip(skipBytes);
+                if (n <= 0) {
+                    if (in.read() < 0) {
+                        return false;
+                    }
+                    n = 1;
+                }
+                skipBytes -= n;
+            }
+            return true;
+        }
+
+        @Override
+        public int read() throws IOException {
+            byte[] one = new byte[1];
+            return read(one, 0, 1) < 0 ? -1 : one[0] & 0xFF;
+        }
+
+        @Override
+        public int read(byte[] b, int off, int len) throws IOException {
+            java.util.Objects.checkFromIndexSize(off, len, b.length);
+            if (len == 0) {
+                return 0;
+            }
+            if (!skipPriming() || keepBytes == 0) {
+                return -1;
+            }
+            int n = in.read(b, off, keepBytes < 0 ? len : (int) Math.min(len, keepBytes));
+            if (n > 0 && keepBytes > 0) {
+                keepBytes -= n;
+            }
+            return n;
+        }
+
+        @Override
+        public long skip(long n) throws IOException {
+            return super.skip(keepBytes < 0 ? n : Math.min(n, keepBytes));
+        }
+
+        @Override
+        public int available() throws IOException {
+            int n = skipBytes > 0 ? 0 : in.available();
+            return keepBytes < 0 ? n : (int) Math.min(n, keepBytes);
+        }
+
+        @Override
+        public boolean markSupported() {
+            return false;
         }
 
         @Override

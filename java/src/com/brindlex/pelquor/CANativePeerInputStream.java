@@ -2,7 +2,9 @@ package com.brindlex.pelquor;
 
 import java.io.IOException;
 import java.io.InputStream;
+import java.lang.ref.Cleaner;
 import java.nio.ByteBuffer;
+import java.util.concurrent.atomic.AtomicLong;
 import javax.sound.sampled.UnsupportedAudioFileException;
 
 /**
@@ -14,6 +16,9 @@ import javax.sound.sampled.UnsupportedAudioFileException;
  *
  * <p>One instance is used by one thread at a time. {@link #close()} releases the
  * native record; afterwards every call that needs it throws {@code IOException}.
+ * A stream that becomes unreachable without {@code close()} has its record
+ * released by a cleaner thread: the record is taken exactly once, by whichever
+ * comes first, so it is never released twice.
  */
 public abstract class CANativePeerInputStream extends InputStream {
     static {
@@ -23,8 +28,58 @@ public abstract class CANativePeerInputStream extends InputStream {
     /** The buffer the native fills write into; direct, set by the subclass before the first fill. */
     protected ByteBuffer nativeBuffer;
 
-    /** Address of the native record; 0 before open and after close. */
-    private long handle;
+    /** Releases the records of streams that were dropped without close(). */
+    private static final Cleaner CLEANER = Cleaner.create();
+
+    /**
+     * Frees a native record through a subclass's native close. It must not
+     * refer to the stream whose record it frees (the cleaner would keep that
+     * stream reachable for ever): subclasses call their close on an instance
+     * of their own that never held a record.
+     */
+    protected interface Releaser {
+        void release(long handle) throws IOException;
+    }
+
+    /**
+     * The native record and how to free it, shared by the stream and the
+     * cleaner; it holds no reference to the stream.
+     */
+    private static final class NativeRecord implements Runnable {
+        private final AtomicLong handle;
+        private final Releaser releaser;
+
+        NativeRecord(long handle, Releaser releaser) {
+            this.handle = new AtomicLong(handle);
+            this.releaser = releaser;
+        }
+
+        long get() {
+            return handle.get();
+        }
+
+        /** The handle for the one caller that frees it; 0 for every later one. */
+        long take() {
+            return handle.getAndSet(0);
+        }
+
+        /** The cleaner's release: nobody is left to receive a failure. */
+        @Override
+        public void run() {
+            long h = take();
+            if (h != 0) {
+                try {
+                    releaser.release(h);
+                } catch (IOException | RuntimeException ignored) {
+                    // The record is freed whatever the close reports.
+                }
+            }
+        }
+    }
+
+    /** The native record; null before open. */
+    private NativeRecord record;
+    private Cleaner.Cleanable cleanable;
 
     /** A fill left the buffer empty: reads return -1 until {@link #dataAvailableAgain()}. */
     private boolean atEnd;
@@ -42,14 +97,24 @@ public abstract class CANativePeerInputStream extends InputStream {
 
     /** The native record's handle, as the native calls of this stream and of a decoding stream on it take it. */
     protected final long handle() throws IOException {
-        if (handle == 0) {
+        long h = record == null ? 0 : record.get();
+        if (h == 0) {
             throw new IOException("Stream is closed");
         }
-        return handle;
+        return h;
     }
 
-    protected final void setHandle(long handle) {
-        this.handle = handle;
+    /**
+     * Takes ownership of the record that the subclass's native open returned;
+     * {@code releaser} frees it at {@link #close()}, or when this stream is
+     * dropped unclosed.
+     */
+    protected final void setHandle(long handle, Releaser releaser) {
+        if (record != null) {
+            throw new IllegalStateException("The stream already has a native record");
+        }
+        record = new NativeRecord(handle, releaser);
+        cleanable = CLEANER.register(this, record);
     }
 
     /** For subclasses that can move back from the end of the data (a seek). */
@@ -63,9 +128,6 @@ public abstract class CANativePeerInputStream extends InputStream {
      * reading from this one: exceptions of the native fill reach it unchanged.
      */
     protected abstract void fillNativeBuffer() throws IOException, UnsupportedAudioFileException;
-
-    /** Releases the native record. */
-    protected abstract void closeHandle(long handle) throws IOException;
 
     /** True when the buffer holds bytes, after one refill when it was empty. */
     private boolean ensureAvailable() throws IOException {
@@ -113,10 +175,17 @@ public abstract class CANativePeerInputStream extends InputStream {
 
     @Override
     public void close() throws IOException {
-        long h = handle;
-        handle = 0;
-        if (h != 0) {
-            closeHandle(h);
+        NativeRecord r = record;
+        if (r == null) {
+            return;
+        }
+        long h = r.take();
+        try {
+            if (h != 0) {
+                r.releaser.release(h);
+            }
+        } finally {
+            cleanable.clean(); // deregisters; the record is already taken
         }
     }
 }

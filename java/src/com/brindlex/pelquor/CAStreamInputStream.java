@@ -18,6 +18,8 @@ public final class CAStreamInputStream extends CANativePeerInputStream {
     /** Room for the packets of one batch, by default. */
     public static final int DEFAULT_BUFFER_CAPACITY = 65536;
 
+    private static final CAStreamInputStream RELEASER = new CAStreamInputStream();
+
     private final InputStream source;
     private final byte[] chunk;
     private boolean sourceEnded;
@@ -36,7 +38,14 @@ public final class CAStreamInputStream extends CANativePeerInputStream {
         }
         this.source = source;
         this.chunk = new byte[chunkSize];
-        setHandle(open(fileTypeHint));
+        setHandle(open(fileTypeHint), RELEASER::close);
+    }
+
+    /** Only calls the native close, for records of streams dropped unclosed; it never holds a record. */
+    private CAStreamInputStream() {
+        super(null);
+        this.source = null;
+        this.chunk = null;
     }
 
     /**
@@ -63,11 +72,6 @@ public final class CAStreamInputStream extends CANativePeerInputStream {
         if (nativeBuffer.hasRemaining()) {
             packetsSeen = true;
         }
-    }
-
-    @Override
-    protected void closeHandle(long handle) throws IOException {
-        close(handle);
     }
 
     /** Closes the parser and the wrapped stream. */

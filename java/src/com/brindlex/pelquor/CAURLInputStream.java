@@ -12,6 +12,8 @@ public final class CAURLInputStream extends CANativePeerInputStream {
     /** Bytes of whole packets read per fill, at most; the buffer must hold them. */
     public static final int READ_SIZE = 32768;
 
+    private static final CAURLInputStream RELEASER = new CAURLInputStream();
+
     /** Opens the file named by {@code url}, a complete URL ("file:///..."). */
     public CAURLInputStream(String url) throws IOException, UnsupportedAudioFileException {
         this(url, READ_SIZE);
@@ -20,7 +22,12 @@ public final class CAURLInputStream extends CANativePeerInputStream {
     /** As above with a buffer of {@code bufferCapacity} bytes (it bounds the bytes of a fill). */
     public CAURLInputStream(String url, int bufferCapacity) throws IOException, UnsupportedAudioFileException {
         super(allocateNativeBuffer(bufferCapacity));
-        setHandle(open(url));
+        setHandle(open(url), RELEASER::close);
+    }
+
+    /** Only calls the native close, for records of streams dropped unclosed; it never holds a record. */
+    private CAURLInputStream() {
+        super(null);
     }
 
     /**
@@ -40,11 +47,6 @@ public final class CAURLInputStream extends CANativePeerInputStream {
     @Override
     protected void fillNativeBuffer() throws IOException {
         fillNativeBuffer(handle());
-    }
-
-    @Override
-    protected void closeHandle(long handle) throws IOException {
-        close(handle);
     }
 
     native long open(String url) throws IOException, UnsupportedAudioFileException;

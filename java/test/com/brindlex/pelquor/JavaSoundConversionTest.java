@@ -12,6 +12,7 @@ import java.io.IOException;
 import java.util.Arrays;
 import java.util.List;
 import java.util.stream.Stream;
+import javax.sound.sampled.AudioFileFormat;
 import javax.sound.sampled.AudioFormat;
 import javax.sound.sampled.AudioInputStream;
 import javax.sound.sampled.AudioSystem;
@@ -42,6 +43,23 @@ class JavaSoundConversionTest {
         }
     }
 
+    /**
+     * The decoding stream's PCM in {@code target} without the encoder's frames
+     * that the file declares: what the audio system's decoded stream gives.
+     */
+    static byte[] trimmed(String name, byte[] direct, AudioFormat target) throws Exception {
+        AudioFileFormat probed = AudioSystem.getAudioFileFormat(file(name));
+        if (!(probed instanceof CAAudioFileFormat) || !((CAAudioFileFormat) probed).trimsEncoderFrames()) {
+            return direct;
+        }
+        CAAudioFileFormat file = (CAAudioFileFormat) probed;
+        double ratio = target.getSampleRate() == AudioSystem.NOT_SPECIFIED ? 1
+                : target.getSampleRate() / file.getFormat().getSampleRate();
+        int from = (int) Math.round(file.trimmedPrimingFrames() * ratio) * target.getFrameSize();
+        int length = (int) Math.round(file.validFrames() * ratio) * target.getFrameSize();
+        return Arrays.copyOfRange(direct, from, Math.min(direct.length, from + length));
+    }
+
     /** {@code format} with an unspecified rate: the decoder keeps the source's. */
     static AudioFormat atTheSourceRate(AudioFormat format) {
         return new AudioFormat(PCM, AudioSystem.NOT_SPECIFIED, format.getSampleSizeInBits(), format.getChannels(),
@@ -60,7 +78,7 @@ class JavaSoundConversionTest {
         assertEquals(PCM, format.getEncoding());
         assertEquals(AudioSystem.getAudioFileFormat(file(c.file())).getFormat().getSampleRate(), format.getSampleRate());
         assertTrue(viaAudioSystem.length > 0);
-        assertArrayEquals(direct(c.file(), atTheSourceRate(format)), viaAudioSystem);
+        assertArrayEquals(trimmed(c.file(), direct(c.file(), atTheSourceRate(format)), format), viaAudioSystem);
         if (c.streamable()) {
             try (AudioInputStream pcm = AudioSystem.getAudioInputStream(PCM,
                     AudioSystem.getAudioInputStream(JavaSoundReaderTest.markable(c.file())))) {
@@ -98,7 +116,7 @@ class JavaSoundConversionTest {
             assertEquals(target.toString(), pcm.getFormat().toString());
             viaAudioSystem = pcm.readAllBytes();
         }
-        byte[] direct = direct(name, target);
+        byte[] direct = trimmed(name, direct(name, target), target);
         if (target.getSampleRate() == packets.getFormat().getSampleRate()) {
             assertArrayEquals(direct, viaAudioSystem);
         } else {

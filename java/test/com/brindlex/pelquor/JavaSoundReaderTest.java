@@ -20,7 +20,9 @@ import java.net.URL;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
 import java.util.Random;
 import java.util.stream.Stream;
 import javax.sound.sampled.AudioFileFormat;
@@ -55,17 +57,17 @@ class JavaSoundReaderTest {
         return Stream.of(
                 new Container("wav-s16-stereo-44100.wav", "WAVE", "PCM_SIGNED", false, 22050, true),
                 new Container("aiff-s16-stereo-44100.aiff", "AIFF", "PCM_SIGNED", false, 22050, true),
-                new Container("aifc-sowt-stereo-22050.aifc", "AIFF-C", "lpcm", true, -1, true),
-                new Container("caf-s24be-mono-16000.caf", "CAF", "lpcm", true, -1, true),
+                new Container("aifc-sowt-stereo-22050.aifc", "AIFF-C", "lpcm", true, 5513, true),
+                new Container("caf-s24be-mono-16000.caf", "CAF", "lpcm", true, 4000, true),
                 new Container("caf-aac-stereo-44100.caf", "CAF", "aac ", true, 45 * 1024, true),
-                new Container("mp3-cbr128-stereo-44100-info.mp3", "MP3", ".mp3", true, 40 * 1152, true),
-                new Container("mp3-id3v2-id3v1-stereo-44100.mp3", "MP3", ".mp3", true, 40 * 1152, true),
+                new Container("mp3-cbr128-stereo-44100-info.mp3", "MP3", ".mp3", true, 44100, true),
+                new Container("mp3-id3v2-id3v1-stereo-44100.mp3", "MP3", ".mp3", true, 44100, true),
                 new Container("mp2-stereo-48000.mp2", "MP2", ".mp2", true, 42 * 1152, true),
                 new Container("adts-aac-stereo-44100.aac", "AAC", "aac ", true, 45 * 1024, true),
-                new Container("m4a-aac-stereo-44100-moovlast.m4a", "M4A", "aac ", true, 45 * 1024, false),
+                new Container("m4a-aac-stereo-44100-moovlast.m4a", "M4A", "aac ", true, 45 * 1024, true),
                 new Container("m4a-aac-mono-16000-moovfirst.m4a", "M4A", "aac ", true, 17 * 1024, true),
                 new Container("m4a-alac-stereo-44100.m4a", "M4A", "alac", true, -1, true),
-                new Container("flac-s16-stereo-44100.flac", "FLAC", "flac", true, -1, true));
+                new Container("flac-s16-stereo-44100.flac", "FLAC", "flac", true, 44100, true));
     }
 
     static File file(String name) {
@@ -96,7 +98,11 @@ class JavaSoundReaderTest {
                 () -> assertEquals(describe(fromFile), describe(fromURL), "URL"));
         if (c.ours()) {
             CAAudioFileFormat probed = (CAAudioFileFormat) fromFile;
-            assertEquals(probed.getDurationMillis() * 1000, fromFile.getProperty("duration"));
+            // Exact where the container declares the length, else the probe's milliseconds.
+            long duration = probed.validFrames() >= 0
+                    ? Math.round(probed.validFrames() * 1_000_000.0 / probed.getFormat().getSampleRate())
+                    : probed.getDurationMillis() * 1000;
+            assertEquals(duration, fromFile.getProperty("duration"));
             assertEquals(probed.isVariableBitRate(), fromFile.getProperty("vbr"));
             assertEquals(probed.getBitRate() < 0 ? null : probed.getBitRate(), fromFile.getProperty("bitrate"));
         }
@@ -110,6 +116,32 @@ class JavaSoundReaderTest {
             assertEquals(describe(fromStream), describe(AudioSystem.getAudioFileFormat(in)), "asked twice");
             assertEquals(Fixtures.bytes(c.file()).length, in.available(), "the stream is back at its start");
         }
+    }
+
+    /** Encoded audio has no sample or frame size: AudioFormat's contract says NOT_SPECIFIED, not 0. */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("containers")
+    void encodedFormatsLeaveTheSizesTheyDoNotHaveUnspecified(Container c) throws Exception {
+        if (!c.ours() || c.encoding().equals("lpcm")) {
+            return;
+        }
+        List<AudioFormat> formats = new ArrayList<>();
+        formats.add(AudioSystem.getAudioFileFormat(file(c.file())).getFormat());
+        formats.add(AudioSystem.getAudioFileFormat(file(c.file()).toURI().toURL()).getFormat());
+        try (AudioInputStream in = AudioSystem.getAudioInputStream(file(c.file()))) {
+            formats.add(in.getFormat());
+            assertEquals(AudioSystem.NOT_SPECIFIED, in.getFrameLength(), "bytes of packets, not frames");
+        }
+        if (c.streamable()) {
+            formats.add(AudioSystem.getAudioFileFormat(markable(c.file())).getFormat());
+        }
+        for (AudioFormat f : formats) {
+            assertEquals(AudioSystem.NOT_SPECIFIED, f.getSampleSizeInBits(), f.toString());
+            assertEquals(AudioSystem.NOT_SPECIFIED, f.getFrameSize(), f.toString());
+            assertTrue(f.getFrameRate() > 0 || f.getFrameRate() == AudioSystem.NOT_SPECIFIED, "packets a second: " + f);
+        }
+        // The native probe keeps its own values.
+        assertEquals(0, reader.getAudioFileFormat(Fixtures.url(c.file())).getFormat().getFrameSize());
     }
 
     @ParameterizedTest(name = "{0}")
@@ -323,19 +355,23 @@ class JavaSoundReaderTest {
 
     @Test
     void aStreamWhoseAudioStartsBeyondTheReadAheadIsUnsupportedAndLeftWhereItWas(@TempDir Path dir) throws Exception {
-        byte[] tagged = behindATag(StreamHead.READ_AHEAD_LIMIT, Fixtures.bytes("mp3-cbr128-stereo-44100-info.mp3"));
+        byte[] tagged = behindATag(StreamHead.ID3_LIMIT, Fixtures.bytes("mp3-cbr128-stereo-44100-info.mp3"));
         InputStream in = new BufferedInputStream(new ByteArrayInputStream(tagged));
-        assertThrows(UnsupportedAudioFileException.class, () -> reader.getAudioInputStream(in));
+        UnsupportedAudioFileException e = assertThrows(UnsupportedAudioFileException.class,
+                () -> reader.getAudioInputStream(in));
+        assertTrue(e.getMessage().contains("ID3v2 tag of " + (StreamHead.ID3_LIMIT + 10) + " bytes"), e.getMessage());
         assertEquals(tagged.length, in.available());
         Path file = dir.resolve("tagged.mp3");
         Files.write(file, tagged);
         assertEquals("MP3", reader.getAudioFileFormat(file.toFile()).getType().toString(), "a file has no such limit");
     }
 
-    @Test
-    void aLongTagBeforeTheAudioIsReadWithinTheReadAhead() throws Exception {
+    /** Cover art of 1 MiB and more was refused before; up to the stated bound a tag is read past. */
+    @ParameterizedTest(name = "{0} bytes")
+    @org.junit.jupiter.params.provider.ValueSource(ints = {300_000, 3 << 20, StreamHead.ID3_LIMIT - 10})
+    void aLongTagBeforeTheAudioIsReadWithinTheReadAhead(int tagBytes) throws Exception {
         byte[] mp3 = Fixtures.bytes("mp3-cbr128-stereo-44100-info.mp3");
-        byte[] tagged = behindATag(300_000, mp3);
+        byte[] tagged = behindATag(tagBytes, mp3);
         InputStream in = new BufferedInputStream(new ByteArrayInputStream(tagged));
         AudioFileFormat format = reader.getAudioFileFormat(in);
         assertEquals("MP3", format.getType().toString());
@@ -344,5 +380,53 @@ class JavaSoundReaderTest {
                 CAURLInputStream direct = new CAURLInputStream(Fixtures.url("mp3-cbr128-stereo-44100-info.mp3"))) {
             assertArrayEquals(direct.readAllBytes(), packets.readAllBytes());
         }
+    }
+
+    /** Layouts a stream cannot be parsed in: the index behind the audio (M4A as FFmpeg writes it, CAF of ALAC). */
+    static Stream<String> indexBehindTheAudio() {
+        return Stream.of("m4a-aac-stereo-44100-moovlast.m4a", "caf-alac-mono-44100.caf");
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("indexBehindTheAudio")
+    void aWholeStreamWithinTheReadAheadIsReadWhateverItsLayout(String name) throws Exception {
+        AudioFileFormat fromFile = AudioSystem.getAudioFileFormat(file(name));
+        assertEquals(describe(fromFile), describe(AudioSystem.getAudioFileFormat(markable(name))));
+        byte[] decoded;
+        try (AudioInputStream pcm = AudioSystem.getAudioInputStream(AudioFormat.Encoding.PCM_SIGNED,
+                AudioSystem.getAudioInputStream(file(name)))) {
+            decoded = pcm.readAllBytes();
+        }
+        Watched in = new Watched(new BufferedInputStream(new ByteArrayInputStream(Fixtures.bytes(name))), true);
+        try (AudioInputStream pcm = AudioSystem.getAudioInputStream(AudioFormat.Encoding.PCM_SIGNED,
+                AudioSystem.getAudioInputStream(in))) {
+            assertArrayEquals(decoded, pcm.readAllBytes());
+            assertEquals(0, in.available(), "the caller's stream is read");
+            assertFalse(in.closed);
+        }
+        assertTrue(in.closed, "closing the audio stream closes the caller's, as the runtime's readers do");
+    }
+
+    @Test
+    void anIndexBehindTheAudioBeyondTheReadAheadIsRefusedWithTheReason(@TempDir Path dir) throws Exception {
+        // A free box after the index makes the file longer than the read-ahead; as a file it reads as before.
+        byte[] m4a = Fixtures.bytes("m4a-aac-stereo-44100-moovlast.m4a");
+        int free = StreamHead.READ_AHEAD_LIMIT;
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        out.writeBytes(m4a);
+        out.writeBytes(new byte[] {(byte) (free >>> 24), (byte) (free >>> 16), (byte) (free >>> 8), (byte) free,
+            'f', 'r', 'e', 'e'});
+        out.writeBytes(new byte[free - 8]);
+        byte[] padded = out.toByteArray();
+        InputStream in = new BufferedInputStream(new ByteArrayInputStream(padded));
+        // AudioSystem replaces every reader's message with its own "Stream of unsupported format".
+        assertThrows(UnsupportedAudioFileException.class, () -> AudioSystem.getAudioInputStream(in));
+        UnsupportedAudioFileException e = assertThrows(UnsupportedAudioFileException.class,
+                () -> reader.getAudioInputStream(in));
+        assertTrue(e.getMessage().contains("index follows its audio"), e.getMessage());
+        assertEquals(padded.length, in.available(), "left where it was");
+        Path file = dir.resolve("padded.m4a");
+        Files.write(file, padded);
+        assertEquals(45 * 1024, AudioSystem.getAudioFileFormat(file.toFile()).getFrameLength());
     }
 }

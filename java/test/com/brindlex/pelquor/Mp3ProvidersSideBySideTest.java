@@ -104,7 +104,9 @@ class Mp3ProvidersSideBySideTest {
         }
         Decoded direct = describe(".mp3", ours, 2);
         if (picked.encoding().equals(".mp3")) {
-            assertEquals(direct, picked, "the layer's providers give its decoding stream's PCM");
+            // Without the encoder's delay and padding that the file's LAME tag declares.
+            assertEquals(describe(".mp3", JavaSoundConversionTest.trimmed(FILE, ours, Pcm.target(16, 2, false)), 2),
+                    picked, "the layer's providers give its decoding stream's PCM");
         } else {
             // Another decoder: the same audio, give or take a packet of delay.
             assertEquals("MPEG1L3", picked.encoding());

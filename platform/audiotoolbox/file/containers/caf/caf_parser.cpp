@@ -149,6 +149,14 @@ OSStatus CafParser::readCookie(const uint8_t* body, size_t size) {
 OSStatus CafParser::readPacketTable(const uint8_t* body, size_t size) {
   if (size < 24 || !info_.hasFormat || havePacketTable_) return kAudioFileInvalidChunkError;
   uint64_t packets = read_be64(body);
+  const int64_t valid = static_cast<int64_t>(read_be64(body + 8));
+  const int32_t priming = static_cast<int32_t>(read_be32(body + 16));
+  const int32_t remainder = static_cast<int32_t>(read_be32(body + 20));
+  if (valid >= 0 && priming >= 0 && remainder >= 0) {
+    info_.validFrames = static_cast<uint64_t>(valid);
+    info_.primingFrames = static_cast<uint32_t>(priming);
+    info_.remainderFrames = static_cast<uint32_t>(remainder);
+  }
   const uint8_t* p = body + 24;
   const uint8_t* end = body + size;
   bool sizes = info_.format.mBytesPerPacket == 0;

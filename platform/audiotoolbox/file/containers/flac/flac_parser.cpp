@@ -186,6 +186,7 @@ Step FlacParser::step(const uint8_t* data, size_t size, uint64_t offset, bool at
       info_.hasFormat = true;
       info_.magicCookie.assign(data, data + kFlacStreamInfoBytes);
       info_.declaredPacketSizeBound = streamInfo_->frameSizeBound();
+      if (streamInfo_->totalSamples != 0) info_.validFrames = streamInfo_->totalSamples;
       if (streamInfo_->fixedBlockSize() && streamInfo_->totalSamples != 0) {
         info_.packetCount = (streamInfo_->totalSamples + streamInfo_->maxBlockSize - 1) / streamInfo_->maxBlockSize;
       }

@@ -18,6 +18,13 @@ class MpegAudioParser final : public SyncedFrameParser {
   bool sameStream(const uint8_t* a, const uint8_t* b) const override;
   OSStatus lockStream(const uint8_t* header, uint64_t offset) override;
   bool isMetadataFrame(const uint8_t* data, const Frame& frame) override;
+  void frameFollowed(const uint8_t* header) override;
+
+ private:
+  std::optional<bool> declaredConstant_;  // what a Xing (false) or Info (true) header says
+  uint32_t declaredBitRate_ = 0;          // bits per second from the header's bytes and frames; 0 unknown
+  uint32_t firstBitRate_ = 0;             // of the first audio frame
+  bool bitRateVaries_ = false;
 };
 
 // Whether `data` starts with two MPEG audio frames of one stream (or one that

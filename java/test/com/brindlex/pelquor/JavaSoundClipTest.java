@@ -1,0 +1,70 @@
+package com.brindlex.pelquor;
+
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.File;
+import javax.sound.sampled.AudioFormat;
+import javax.sound.sampled.AudioInputStream;
+import javax.sound.sampled.AudioSystem;
+import javax.sound.sampled.Clip;
+import org.junit.jupiter.api.Test;
+
+/**
+ * The sound-effect idiom on the session's sound server: a Clip opened on the
+ * decoded stream of an MP3, which nobody closes (Clip.open reads it whole and
+ * leaves it), started and closed again. Runs in the test desktop, whose
+ * PulseAudio null sink the JDK reaches through ALSA's default device.
+ */
+class JavaSoundClipTest {
+    private static final long MIB = 1 << 20;
+
+    /**
+     * Waits for the end of every 100th play only: draining costs a second of
+     * real time, and the stream's life is over once open has returned.
+     */
+    static void play(Clip clip, File mp3, int times) throws Exception {
+        for (int i = 0; i < times; i++) {
+            clip.open(AudioSystem.getAudioInputStream(AudioFormat.Encoding.PCM_SIGNED,
+                    AudioSystem.getAudioInputStream(mp3)));
+            clip.start();
+            if (i % 100 == 0) {
+                clip.drain();
+            }
+            clip.close();
+        }
+    }
+
+    /** Before, the JDK refused it with "invalid frame size: 0", which points nowhere near the fix. */
+    @Test
+    void aClipOnEncodedPacketsIsRefusedForItsUnspecifiedFrameSize() throws Exception {
+        Clip clip = AudioSystem.getClip();
+        try (AudioInputStream encoded = AudioSystem.getAudioInputStream(
+                JavaSoundReaderTest.file("mp3-cbr128-stereo-44100-info.mp3"))) {
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class, () -> clip.open(encoded));
+            assertTrue(e.getMessage().contains("NOT_SPECIFIED"), e.getMessage());
+        } finally {
+            clip.close();
+        }
+    }
+
+    @Test
+    void aThousandPlaysOfAnMp3LeakNothing() throws Exception {
+        File mp3 = JavaSoundReaderTest.file("mp3-cbr128-stereo-44100-info.mp3");
+        Clip clip = AudioSystem.getClip();
+        try {
+            play(clip, mp3, 50);
+            ProcessResources.collectUntil(() -> false, 10);
+            int descriptors = ProcessResources.openDescriptors();
+            long resident = ProcessResources.residentBytes();
+            play(clip, mp3, 1000);
+            assertTrue(ProcessResources.collectUntil(() -> ProcessResources.openDescriptors() <= descriptors + 2, 200),
+                    "open descriptors: " + descriptors + " before, " + ProcessResources.openDescriptors() + " after");
+            ProcessResources.collectUntil(() -> false, 5);
+            long grown = ProcessResources.residentBytes() - resident;
+            assertTrue(grown < 64 * MIB, "resident memory grew by " + grown / MIB + " MiB");
+        } finally {
+            clip.close();
+        }
+    }
+}
