@@ -25,7 +25,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 LAUNCHER: pathlib.Path
 RECORDING_JLI: pathlib.Path
 PROGRAM: pathlib.Path  # compiled classes and jar of the bundled program
-SANITIZED = False  # the launcher was built with AddressSanitizer, which reserves address space far beyond any limit
+SANITIZED = False  # built with a sanitizer: AddressSanitizer reserves address space far beyond any limit, and all slow it
 RELAUNCH_SCRIPT = 'exec "$1" >/dev/null 2>&1 </dev/null &'
 NOBODY = 65534
 # In a cross build the launcher runs through the target's emulator, with the
@@ -316,11 +316,15 @@ class HostileBundleTest(BundleTestCase):
     CPU_SECONDS = 1
     DATA_BYTES = 50 << 20
 
+    def cpu_seconds(self):
+        # The sanitizers slow the launcher's own code several times over.
+        return self.CPU_SECONDS * (10 if SANITIZED else 1)
+
     def bounded_failure(self, app, env=None):
         def limits():
             if RUNNER:
                 return  # an emulator's own time and memory are no measure of the launcher's
-            resource.setrlimit(resource.RLIMIT_CPU, (self.CPU_SECONDS, self.CPU_SECONDS))
+            resource.setrlimit(resource.RLIMIT_CPU, (self.cpu_seconds(), self.cpu_seconds()))
             if not SANITIZED:
                 resource.setrlimit(resource.RLIMIT_DATA, (self.DATA_BYTES, self.DATA_BYTES))
         record = self.root / "call"
@@ -407,7 +411,7 @@ class HostileBundleTest(BundleTestCase):
                                 env=clean_environment(self.home, RECORDING_JLI_OUT=record), cwd=self.root,
                                 capture_output=True, text=True, timeout=60,
                                 preexec_fn=None if RUNNER else lambda: resource.setrlimit(
-                                    resource.RLIMIT_CPU, (self.CPU_SECONDS, self.CPU_SECONDS)))
+                                    resource.RLIMIT_CPU, (self.cpu_seconds(), self.cpu_seconds())))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.recorded(record)["argv[8]"], "-Xmx2g")
 

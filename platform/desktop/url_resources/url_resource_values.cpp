@@ -62,7 +62,10 @@ PropertyList dateOf(const struct statx_timestamp& t) {
 
 std::optional<PropertyList> decodeStoredValue(const std::string& bytes) {
   try {
-    return layer::foundation::propertyListFromBytes(bytes, "resource value");
+    // A stored string holding a NUL reads as its text up to the NUL, as the
+    // platform's C-string form of it does.
+    return layer::foundation::propertyListFromBytes(bytes, "resource value",
+                                                    layer::foundation::NulInStrings::cutShort);
   } catch (const layer::foundation::Exception&) {
     return std::nullopt;
   }

@@ -40,8 +40,9 @@ uint64_t saturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UIN
 
 class BinaryPropertyListWalk {
  public:
-  explicit BinaryPropertyListWalk(std::string_view bytes)
+  BinaryPropertyListWalk(std::string_view bytes, NulInStrings nul)
       : bytes_(bytes),
+        nul_(nul),
         maxExpandedBytes_(
             saturatingAdd(kPropertyListExpansionFactor * bytes.size(), kPropertyListExpansionAllowanceBytes)) {}
 
@@ -51,6 +52,7 @@ class BinaryPropertyListWalk {
     height_.assign(objectCount_, 0);
     objectsBelow_.assign(objectCount_, 0);
     bytesBelow_.assign(objectCount_, 0);
+    holdsNul_.assign(objectCount_, false);
     walkFrom(topObject_);
   }
 
@@ -124,15 +126,17 @@ class BinaryPropertyListWalk {
     return count;
   }
 
-  void checkAsciiString(size_t at, uint64_t count) const {
-    const std::string_view text = bytes_.substr(at, static_cast<size_t>(count));
-    if (text.find('\0') != std::string_view::npos) throw Problem{kPropertyListNulReason};
+  // Whether the string holds a NUL: libplist reads such a value whole but
+  // aborts on such a key.
+  bool asciiStringHoldsNul(size_t at, uint64_t count) const {
+    return bytes_.substr(at, static_cast<size_t>(count)).find('\0') != std::string_view::npos;
   }
 
-  void checkUtf16String(size_t at, uint64_t count) const {
+  bool utf16StringHoldsNul(size_t at, uint64_t count) const {
+    bool holdsNul = false;
     for (uint64_t i = 0; i < count; ++i) {
       const auto unit = static_cast<uint16_t>(readBigEndian(at + static_cast<size_t>(i) * 2, 2));
-      if (unit == 0) throw Problem{kPropertyListNulReason};
+      if (unit == 0) holdsNul = true;
       if (unit >= 0xDC00 && unit <= 0xDFFF) throw Problem{"a string is not valid UTF-16"};
       if (unit >= 0xD800 && unit <= 0xDBFF) {
         const uint16_t next = i + 1 < count ? static_cast<uint16_t>(readBigEndian(at + (i + 1) * 2, 2)) : 0;
@@ -140,11 +144,17 @@ class BinaryPropertyListWalk {
         ++i;
       }
     }
+    return holdsNul;
+  }
+
+  void noteNul(uint64_t index, bool holdsNul) {
+    if (holdsNul && nul_ == NulInStrings::refused) throw Problem{kPropertyListNulReason};
+    holdsNul_[index] = holdsNul;
   }
 
   // Reads the object's marker, checks its extent and contents, and makes the
   // frame that will visit its children.
-  Frame open(uint64_t index, uint64_t* ownBytes, uint8_t* type) const {
+  Frame open(uint64_t index, uint64_t* ownBytes, uint8_t* type) {
     const size_t at = objectOffset(index);
     *type = byte(at) >> 4;
     const uint8_t low = byte(at) & 0x0F;
@@ -174,7 +184,7 @@ class BinaryPropertyListWalk {
       case kAsciiString: {
         const uint64_t count = elementCount(at, &contents);
         requireExtent(contents, count);
-        if (*type == kAsciiString) checkAsciiString(contents, count);
+        if (*type == kAsciiString) noteNul(index, asciiStringHoldsNul(contents, count));
         *ownBytes = count;
         break;
       }
@@ -182,7 +192,7 @@ class BinaryPropertyListWalk {
         const uint64_t count = elementCount(at, &contents);
         if (count > UINT64_MAX / 3) throw Problem{"an object runs past its end"};
         requireExtent(contents, count * 2);
-        checkUtf16String(contents, count);
+        noteNul(index, utf16StringHoldsNul(contents, count));
         *ownBytes = count * 3;  // at most three UTF-8 bytes per UTF-16 unit
         break;
       }
@@ -259,16 +269,19 @@ class BinaryPropertyListWalk {
         if (isKey) {
           const uint8_t keyType = byte(objectOffset(child)) >> 4;
           if (keyType != kAsciiString && keyType != kUtf16String) throw Problem{"a dictionary key is not a string"};
+          if (holdsNul_[child]) throw Problem{kPropertyListNulReason};
         }
         addChild(frame, child, path.size());
         continue;
       }
       enter(child, &type);  // may move `frame`
       if (isKey && type != kAsciiString && type != kUtf16String) throw Problem{"a dictionary key is not a string"};
+      if (isKey && holdsNul_[child]) throw Problem{kPropertyListNulReason};
     }
   }
 
   std::string_view bytes_;
+  NulInStrings nul_;
   uint64_t maxExpandedBytes_;
   size_t offsetSize_ = 0, referenceSize_ = 0, offsetTable_ = 0;
   uint64_t objectCount_ = 0, topObject_ = 0;
@@ -276,14 +289,15 @@ class BinaryPropertyListWalk {
   std::vector<int> height_;
   std::vector<uint64_t> objectsBelow_;
   std::vector<uint64_t> bytesBelow_;
+  std::vector<bool> holdsNul_;  // strings only
 };
 
 }  // namespace
 
-std::optional<std::string> binaryPropertyListProblem(std::string_view bytes) {
+std::optional<std::string> binaryPropertyListProblem(std::string_view bytes, NulInStrings nul) {
   if (bytes.substr(0, kHeaderBytes) != "bplist00") return std::nullopt;
   try {
-    BinaryPropertyListWalk(bytes).run();
+    BinaryPropertyListWalk(bytes, nul).run();
     return std::nullopt;
   } catch (const Problem& problem) {
     return problem.why;

@@ -10,6 +10,7 @@
 namespace {
 
 using layer::foundation::binaryPropertyListProblem;
+using layer::foundation::NulInStrings;
 using layer::foundation::PropertyList;
 using layer::foundation::propertyListFromBytes;
 using layer::testing::BinaryPropertyListBuilder;
@@ -70,6 +71,25 @@ TEST(BinaryPropertyListCheck, DocumentsWithinTheBoundsAreRead) {
       BinaryPropertyListBuilder::dictionaryWith("k", std::u16string(u"\u00e9\U0001F600")), "Info.plist");
   EXPECT_EQ(value.objectForKey("k")->stringValue(), "\u00e9\U0001F600");
   EXPECT_FALSE(binaryPropertyListProblem("<plist><dict/></plist>"));
+}
+
+// Readers that take strings as C strings may let a string value hold a NUL:
+// its text is then what comes before it. A key holding one is refused all the
+// same (libplist aborts on it), however the string is reached.
+TEST(BinaryPropertyListCheck, StringsCutShortAtANulWhereTheReaderAllowsIt) {
+  const auto cut = [](const std::string& bytes) {
+    return propertyListFromBytes(bytes, "x", NulInStrings::cutShort).objectForKey("k")->stringValue();
+  };
+  EXPECT_EQ(cut(BinaryPropertyListBuilder::dictionaryWith("k", std::string("-Dp=a\0b", 7))), "-Dp=a");
+  EXPECT_EQ(cut(BinaryPropertyListBuilder::dictionaryWith("k", std::u16string(u"\u00e9\0z", 3))), "\u00e9");
+  const std::string keys[] = {
+      BinaryPropertyListBuilder::dictionaryWith(std::string("a\0b", 3), "v"),
+      BinaryPropertyListBuilder::dictionaryWith(std::u16string(u"\u00e9\0", 2), "v"),
+      BinaryPropertyListBuilder::stringAlsoAKey(std::string("a\0b", 3)),
+  };
+  for (const std::string& bytes : keys) {
+    EXPECT_EQ(binaryPropertyListProblem(bytes, NulInStrings::cutShort), "a key or a string holds a NUL character");
+  }
 }
 
 // 100,000 strings in an array, converted by iterating (libplist's indexed

@@ -129,11 +129,13 @@ PropertyList convert(plist_t node, const std::string& origin, const std::string&
   switch (plist_get_node_type(node)) {
     case PLIST_STRING: {
       // Not plist_get_string_val: it asserts (aborts the process) when a
-      // binary document's string holds a NUL; libplist keeps the text up to it.
+      // binary document's string holds a NUL. Where the checks let one
+      // through (NulInStrings::cutShort), the text is kept up to it.
       uint64_t length = 0;
       const char* text = plist_get_string_ptr(node, &length);
       budget.spend(length);
-      return PropertyList(text ? std::string(text, length) : std::string(), origin);
+      const std::string_view whole = text ? std::string_view(text, length) : std::string_view();
+      return PropertyList(std::string(whole.substr(0, whole.find('\0'))), origin);
     }
     case PLIST_BOOLEAN: {
       uint8_t value = 0;
@@ -209,11 +211,11 @@ PropertyList convert(plist_t node, const std::string& origin, const std::string&
 
 }  // namespace
 
-PropertyList propertyListFromBytes(std::string_view bytes, const std::string& documentName) {
+PropertyList propertyListFromBytes(std::string_view bytes, const std::string& documentName, NulInStrings nul) {
   if (bytes.empty()) raiseNotPropertyList(documentName, "it is empty");
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) raiseNotPropertyList(documentName, "it is too large");
   const bool binary = bytes.substr(0, 8) == "bplist00";  // how libplist tells the formats apart
-  if (std::optional<std::string> problem = binary ? binaryPropertyListProblem(bytes) : xmlPropertyListProblem(bytes))
+  if (std::optional<std::string> problem = binary ? binaryPropertyListProblem(bytes, nul) : xmlPropertyListProblem(bytes))
     raiseNotPropertyList(documentName, *problem);
   plist_t root = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

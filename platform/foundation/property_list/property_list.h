@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/property_list/property_list_limits.h"
+
 namespace layer::foundation {
 
 class PropertyList {
@@ -82,7 +84,8 @@ class PropertyList {
 // Parses an XML or binary property list held in memory. `documentName` starts
 // every origin of the result ("Info.plist"). Raises kInvalidArgumentException
 // when the bytes are not a property list.
-PropertyList propertyListFromBytes(std::string_view bytes, const std::string& documentName);
+PropertyList propertyListFromBytes(std::string_view bytes, const std::string& documentName,
+                                   NulInStrings nul = NulInStrings::refused);
 
 // Reads and parses a property list file. Raises kInvalidArgumentException when
 // the file cannot be read or is not a property list.

@@ -24,7 +24,15 @@ inline constexpr std::uint64_t kPropertyListExpansionAllowanceBytes = 1 << 20;
 // Property list and strings files larger than this are refused unread.
 inline constexpr std::size_t kPropertyListMaxFileBytes = 16 << 20;
 
-// The reason for a string holding a NUL, the same for both formats.
+// The reason for a key or a string holding a NUL, the same for both formats.
 inline constexpr const char* kPropertyListNulReason = "a key or a string holds a NUL character";
+
+// What a reader does with a binary document's string value holding a NUL.
+// Keys with one are always refused (libplist aborts on them), and XML may
+// hold no NUL at all.
+enum class NulInStrings {
+  refused,  // the document is refused (kPropertyListNulReason)
+  cutShort  // the text is kept up to the NUL, as a C string of it reads
+};
 
 }  // namespace layer::foundation

@@ -133,12 +133,23 @@ class BinaryPropertyListBuilder {
     plist.setOffset(1, 0x7FFFFFFF);
     return plist.build(0);
   }
-  template <typename Text>
-  static std::string dictionaryWith(const std::string& key, const Text& value) {
+  template <typename Key, typename Text>
+  static std::string dictionaryWith(const Key& key, const Text& value) {
     BinaryPropertyListBuilder plist;
     uint64_t top = plist.reserve();
     uint64_t k = plist.add(string(key)), v = plist.add(string(value));
     plist.set(top, dictionary({k}, {v}));
+    return plist.build(top);
+  }
+  // [text, {text: "v"}]: one string object read first as a value, then as a key.
+  static std::string stringAlsoAKey(const std::string& text) {
+    BinaryPropertyListBuilder plist;
+    uint64_t top = plist.reserve();
+    uint64_t shared = plist.add(string(text));
+    uint64_t dict = plist.reserve();
+    uint64_t v = plist.add(string("v"));
+    plist.set(dict, dictionary({shared}, {v}));
+    plist.set(top, array({shared, dict}));
     return plist.build(top);
   }
   static std::string integerKey() {

@@ -152,9 +152,9 @@ class FileTagTest {
         writeFromPython(file, "user.com.brindlex.mixed", "['a', 1, 'b']");
         assertArrayEquals(new String[] {"a", null, "b"},
                 (String[]) FileTag.getResourceValueForKey(url(file), "com.brindlex.mixed"));
-        // Not cut short at the NUL: a value holding one is refused, as a key holding one is.
         writeFromPython(file, "user.com.brindlex.mixed", "['x\\x00y']");
-        assertNull(FileTag.getResourceValueForKey(url(file), "com.brindlex.mixed"), "a string holding a NUL");
+        assertArrayEquals(new String[] {"x"}, (String[]) FileTag.getResourceValueForKey(url(file),
+                "com.brindlex.mixed"), "a string read up to its NUL");
     }
 
     @Test
