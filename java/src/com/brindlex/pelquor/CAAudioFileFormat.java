@@ -107,13 +107,15 @@ public class CAAudioFileFormat extends AudioFileFormat {
 
     /**
      * Whether the decoded stream drops the encoder's priming and remainder
-     * frames: lossy codecs, whose decoders give every frame of every packet,
-     * where the container declares the audio's own length.
+     * frames, where the container declares the audio's own length: for lossy
+     * codecs, whose decoders give every frame of every packet, and for any
+     * codec whose container puts frames before the audio (an MP4 edit list
+     * that starts past the media's first frame).
      */
     boolean trimsEncoderFrames() {
         String codec = getFormat().getEncoding().toString();
         boolean lossy = codec.equals(".mp3") || codec.equals(".mp2") || codec.equals(".mp1") || codec.equals("aac ");
-        return lossy && validFrames >= 0;
+        return validFrames >= 0 && (lossy || primingFrames > 0);
     }
 
     /** The frames the decoded stream drops before the audio. */
