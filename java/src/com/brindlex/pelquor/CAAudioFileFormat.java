@@ -91,8 +91,8 @@ public class CAAudioFileFormat extends AudioFileFormat {
     /**
      * The frames the decoded stream gives at the source's rate, when they are
      * known exactly: PCM, whose packets are its frames, FLAC, whose decoder
-     * gives the frames STREAMINFO declares, and lossy audio trimmed to the
-     * length its container declares. {@code AudioSystem.NOT_SPECIFIED}
+     * gives the frames STREAMINFO declares, and audio trimmed to the length
+     * its container declares (see {@link #trimsEncoderFrames}). {@code AudioSystem.NOT_SPECIFIED}
      * otherwise (an ALAC container may declare more frames than its last
      * packet holds).
      */
