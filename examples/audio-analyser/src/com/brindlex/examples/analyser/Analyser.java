@@ -13,9 +13,10 @@ import javax.sound.sampled.UnsupportedAudioFileException;
 
 /**
  * Analyses one file through the layer: probes it ({@code CAAudioFileReader}),
- * decodes it to 16-bit PCM, measures its loudness and level over time,
- * computes its short-time spectra ({@code NativeFFT}), finds its fundamental
- * ({@code NNLS}) and fingerprints the PCM ({@code Digest}). Blocking and
+ * decodes it to 16-bit PCM, measures its levels, loudness, true peak and
+ * level over time, computes its short-time spectra ({@code NativeFFT}), finds
+ * its pitch (from its periodicity, also through {@code NativeFFT}) and
+ * fingerprints the PCM ({@code Digest}). Blocking and
  * CPU-bound: run it on a worker thread, never on a GUI's event thread.
  */
 final class Analyser {
@@ -43,19 +44,24 @@ final class Analyser {
         int channels = source.getChannels();
         double sampleRate = source.getSampleRate();
 
-        Loudness loudness = new Loudness(channels);
+        Levels levels = new Levels(channels);
+        Loudness loudness = new Loudness(channels, sampleRate);
+        TruePeak truePeak = new TruePeak(channels);
         Envelope envelope = new Envelope(sampleRate);
         SpectrogramRaster raster = new SpectrogramRaster(sampleRate, Spectrum.SIZE, Spectrum.HOP);
         ByteArrayOutputStream pcm = new ByteArrayOutputStream();
-        double[] average;
-        try (Spectrum spectrum = new Spectrum(raster::add); Decoder decoder = new Decoder(url, source)) {
+        double fundamental;
+        try (Spectrum spectrum = new Spectrum(raster::add); Pitch pitch = new Pitch(sampleRate);
+                Decoder decoder = new Decoder(url, source)) {
             long expectedFrames = Math.max(1, (long) (info.getDurationMillis() / 1000.0 * sampleRate));
             float[] mono = new float[16384];
             decoder.decode((bytes, byteCount, samples, frames) -> {
                 if (Thread.currentThread().isInterrupted()) {
                     throw new InterruptedIOException("Analysis stopped");
                 }
+                levels.add(samples, frames);
                 loudness.add(samples, frames);
+                truePeak.add(samples, frames);
                 if (pcm.size() + byteCount <= FINGERPRINT_LIMIT) {
                     pcm.write(bytes, 0, byteCount);
                 }
@@ -68,24 +74,25 @@ final class Analyser {
                 }
                 spectrum.add(mono, frames);
                 envelope.add(mono, frames);
-                progress.update(Math.min(1, (double) loudness.frames() / expectedFrames));
+                pitch.add(mono, frames);
+                progress.update(Math.min(1, (double) levels.frames() / expectedFrames));
             });
-            average = spectrum.average();
+            fundamental = pitch.estimate();
         }
-        boolean fingerprintComplete = pcm.size() == loudness.frames() * 2L * channels;
-        double fundamental = Fundamental.estimate(average, sampleRate, Spectrum.SIZE);
+        boolean fingerprintComplete = pcm.size() == levels.frames() * 2L * channels;
         byte[] fingerprint = Digest.digest(pcm.toByteArray());
-        double seconds = loudness.frames() / sampleRate;
+        double seconds = levels.frames() / sampleRate;
         String bitRate = info.getBitRate() > 0 ? Report.bitRate(info.getBitRate(), info.isVariableBitRate())
                 : Report.averageBitRate(Files.size(input), seconds);
         double[] rms = new double[channels];
         double[] peak = new double[channels];
         for (int c = 0; c < channels; c++) {
-            rms[c] = loudness.rmsDbfs(c);
-            peak[c] = loudness.peakDbfs(c);
+            rms[c] = levels.rmsDbfs(c);
+            peak[c] = levels.peakDbfs(c);
         }
         return new Analysis(input.toAbsolutePath(), Report.formatName(info.getDataFormat()), sampleRate, channels,
-                loudness.frames(), bitRate, rms, peak, loudness.overallRmsDbfs(), fundamental, Report.hex(fingerprint),
-                fingerprintComplete, envelope.finish(), raster.image(loudness.frames()));
+                levels.frames(), bitRate, rms, peak, levels.overallRmsDbfs(), loudness.integratedLufs(),
+                loudness.rangeLu(), truePeak.dbtp(), levels.samplePeakDbfs(), fundamental, Report.hex(fingerprint),
+                fingerprintComplete, envelope.finish(), raster.image(levels.frames()));
     }
 }

@@ -4,8 +4,8 @@ import java.awt.image.BufferedImage;
 import java.nio.file.Path;
 
 /**
- * What the analyser found out about one file: its format, length, loudness,
- * fundamental and fingerprint, and the pictures' data (the spectrogram as a
+ * What the analyser found out about one file: its format, length, levels,
+ * loudness, true peak, fundamental and fingerprint, and the pictures' data (the spectrogram as a
  * raster on the log-frequency axis, the level over time). Immutable once made;
  * views only read it.
  */
@@ -23,7 +23,13 @@ final class Analysis {
     final double[] peakDbfs;
     /** RMS level of all channels together in dBFS. */
     final double overallRmsDbfs;
-    /** Hertz, NaN when the file is silent. */
+    /** Integrated loudness in LUFS and loudness range in LU; NaN where they cannot be measured. */
+    final double integratedLufs;
+    final double loudnessRangeLu;
+    /** The highest peak of all channels: between the samples in dBTP, and of the samples in dBFS (-inf for silence). */
+    final double truePeakDbtp;
+    final double samplePeakDbfs;
+    /** Hertz, NaN when there is no clear pitch. */
     final double fundamentalHz;
     final String fingerprint;
     /** False when only the first part of the PCM was fingerprinted. */
@@ -33,7 +39,8 @@ final class Analysis {
     final BufferedImage spectrogram;
 
     Analysis(Path file, String codec, double sampleRate, int channels, long frames, String bitRate, double[] rmsDbfs,
-            double[] peakDbfs, double overallRmsDbfs, double fundamentalHz, String fingerprint,
+            double[] peakDbfs, double overallRmsDbfs, double integratedLufs, double loudnessRangeLu,
+            double truePeakDbtp, double samplePeakDbfs, double fundamentalHz, String fingerprint,
             boolean fingerprintComplete, Envelope envelope, BufferedImage spectrogram) {
         this.file = file;
         this.codec = codec;
@@ -44,6 +51,10 @@ final class Analysis {
         this.rmsDbfs = rmsDbfs;
         this.peakDbfs = peakDbfs;
         this.overallRmsDbfs = overallRmsDbfs;
+        this.integratedLufs = integratedLufs;
+        this.loudnessRangeLu = loudnessRangeLu;
+        this.truePeakDbtp = truePeakDbtp;
+        this.samplePeakDbfs = samplePeakDbfs;
         this.fundamentalHz = fundamentalHz;
         this.fingerprint = fingerprint;
         this.fingerprintComplete = fingerprintComplete;

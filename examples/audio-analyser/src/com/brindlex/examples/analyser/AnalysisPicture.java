@@ -12,8 +12,8 @@ import java.util.Locale;
 
 /**
  * Draws an analysis as one picture, the same in the window and in the PNG
- * files: a title (file name and format), the waveform with its loudness
- * curve, and below it the spectrogram with a time axis, a logarithmic
+ * files: a title (file name and format) with the file's measures (integrated
+ * loudness and range, true peak, pitch), the waveform with its RMS curve, and below it the spectrogram with a time axis, a logarithmic
  * frequency axis in Hz with the octaves of A marked, and a colour bar in dBFS.
  */
 final class AnalysisPicture {
@@ -27,7 +27,7 @@ final class AnalysisPicture {
     private static final Color CURSOR = new Color(0x00, 0xE5, 0xFF);
     private static final Font LABEL = new Font(Font.SANS_SERIF, Font.PLAIN, 13);
     private static final Font TITLE = new Font(Font.SANS_SERIF, Font.BOLD, 16);
-    private static final double[] HZ_TICKS = {50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000};
+    private static final double[] HZ_TICKS = {20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000};
 
     private static final int LEFT = 78;
     private static final int RIGHT = 128;
@@ -69,10 +69,14 @@ final class AnalysisPicture {
         g.fillRect(0, 0, width, height);
         Layout layout = new Layout(width, height);
 
-        g.setFont(TITLE);
+        g.setFont(LABEL);
         g.setColor(INK);
+        String measures = measures(a);
+        int measuresWidth = g.getFontMetrics().stringWidth(measures);
+        rightAligned(g, measures, width - 12, 22);
+        g.setFont(TITLE);
         g.drawString(fit(g, a.file.getFileName() + " \u2014 " + a.formatText()
-                + String.format(Locale.ROOT, ", %.1f s", a.seconds()), width - 16), 12, 22);
+                + String.format(Locale.ROOT, ", %.1f s", a.seconds()), width - 40 - measuresWidth), 12, 22);
 
         paintWaveform(g, layout.waveform, a);
         paintSpectrogram(g, layout.spectrogram, a);
@@ -86,6 +90,18 @@ final class AnalysisPicture {
             g.drawLine(x, layout.waveform.y, x, layout.spectrogram.y + layout.spectrogram.height);
             g.setStroke(new BasicStroke(1));
         }
+    }
+
+    /** "-23.0 LUFS, LRA 10.0 LU, -1.2 dBTP, A3 220.0 Hz" (what cannot be measured is left out). */
+    static String measures(Analysis a) {
+        StringBuilder s = new StringBuilder(Report.shortLoudness(a.integratedLufs));
+        if (!Double.isNaN(a.loudnessRangeLu)) {
+            s.append(String.format(Locale.ROOT, ", LRA %.1f LU", a.loudnessRangeLu));
+        }
+        s.append(", ").append(Report.decibels(a.truePeakDbtp)).append(" dBTP, ");
+        s.append(Double.isNaN(a.fundamentalHz) ? Report.NO_CLEAR_PITCH
+                : String.format(Locale.ROOT, "%s %.1f Hz", Report.noteName(a.fundamentalHz), a.fundamentalHz));
+        return s.toString();
     }
 
     private static void paintWaveform(Graphics2D g, Rectangle r, Analysis a) {
@@ -138,8 +154,8 @@ final class AnalysisPicture {
             rightAligned(g, hz >= 1000 ? String.format(Locale.ROOT, "%.0fk", hz / 1000) : String.format(Locale.ROOT,
                     "%.0f", hz), r.x - 8, y + m.getAscent() / 2 - 1);
         }
-        // The octaves of A, on the right: A1 = 55 Hz.
-        for (int octave = 1; 55 * Math.pow(2, octave - 1) <= scale.highestHz(); octave++) {
+        // The octaves of A, on the right, from the piano's lowest key: A0 = 27.5 Hz.
+        for (int octave = 0; 55 * Math.pow(2, octave - 1) <= scale.highestHz(); octave++) {
             double hz = 55 * Math.pow(2, octave - 1);
             int y = r.y + r.height - (int) Math.round(scale.fraction(hz) * r.height);
             g.setColor(INK);

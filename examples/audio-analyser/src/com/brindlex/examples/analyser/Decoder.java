@@ -27,7 +27,7 @@ final class Decoder implements AutoCloseable {
         channels = source.getChannels();
         AudioFormat target = new AudioFormat(AudioFormat.Encoding.PCM_SIGNED, source.getSampleRate(), 16, channels,
                 2 * channels, source.getSampleRate(), false);
-        packets = new CAURLInputStream(url);
+        packets = new CAURLInputStream(url, packetBufferBytes(source));
         CACodecInputStream opened;
         try {
             opened = new CACodecInputStream(target, packets);
@@ -36,6 +36,19 @@ final class Decoder implements AutoCloseable {
             throw e;
         }
         pcm = opened;
+    }
+
+    /**
+     * Room for the largest packet the file may hold: a lossless frame of a
+     * many-channel file (a 5.1 FLAC) outgrows the stream's default read size.
+     * The bound is an uncompressed frame of the longest block FLAC allows
+     * (65535 frames), with 4 bytes a sample where the file does not say.
+     */
+    static int packetBufferBytes(AudioFormat source) {
+        int bits = source.getSampleSizeInBits();
+        int bytesPerSample = bits > 0 ? (bits + 7) / 8 : 4;
+        long bound = (long) Math.max(1, source.getChannels()) * bytesPerSample * 65536 + 4096;
+        return (int) Math.max(CAURLInputStream.READ_SIZE, Math.min(bound, 64 << 20));
     }
 
     /** Reads to the end of the data, handing whole frames to the sink. */

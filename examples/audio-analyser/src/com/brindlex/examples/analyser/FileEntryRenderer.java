@@ -18,8 +18,9 @@ final class FileEntryRenderer extends DefaultListCellRenderer {
         switch (e.state) {
             case WAITING: detail = "waiting"; break;
             case ANALYSING: detail = String.format(Locale.ROOT, "analysing %d%%", (int) (e.progress * 100)); break;
-            case DONE: detail = String.format(Locale.ROOT, "%.1f s, %s", e.analysis.seconds(),
-                    Report.fundamental(e.analysis.fundamentalHz)); break;
+            case DONE: detail = String.format(Locale.ROOT, "%.1f s, %s, %s", e.analysis.seconds(),
+                    Report.shortLoudness(e.analysis.integratedLufs), Report.fundamental(e.analysis.fundamentalHz));
+                break;
             default: detail = e.error; break;
         }
         String colour = e.state == FileEntry.State.FAILED && !selected ? " color='#B00020'" : "";

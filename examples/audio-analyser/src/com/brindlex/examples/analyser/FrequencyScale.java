@@ -6,8 +6,8 @@ package com.brindlex.examples.analyser;
  * axis's height.
  */
 final class FrequencyScale {
-    /** Below this a 4096-point frame has fewer than three bins per octave at 44.1 kHz. */
-    static final double LOWEST_HZ = 30;
+    /** The lowest pitch the analyser names, below the piano's lowest note (27.5 Hz). */
+    static final double LOWEST_HZ = Pitch.LOWEST_HZ;
 
     private final double highestHz;
     private final double octaves;

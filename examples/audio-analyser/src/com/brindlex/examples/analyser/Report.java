@@ -14,7 +14,7 @@ import java.util.Locale;
 final class Report {
     private static final String[] NOTES = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
-    /** One line; a continuation line (the second channel's loudness) has an empty label. */
+    /** One line; a continuation line (the second channel's levels) has an empty label. */
     static final class Line {
         final String label;
         final String value;
@@ -34,8 +34,11 @@ final class Report {
         lines.add(new Line("Format", a.formatText()));
         lines.add(new Line("Duration", String.format(Locale.ROOT, "%.3f s (%d frames decoded)", a.seconds(), a.frames)));
         lines.add(new Line("Bit rate", a.bitRate));
+        lines.add(new Line("Loudness", loudness(a.integratedLufs, a.loudnessRangeLu)));
+        lines.add(new Line("True peak", String.format(Locale.ROOT, "%s dBTP, sample peak %s dBFS",
+                decibels(a.truePeakDbtp), decibels(a.samplePeakDbfs))));
         for (int c = 0; c < a.channels; c++) {
-            lines.add(new Line(c == 0 ? "Loudness" : "", String.format(Locale.ROOT, "%s: RMS %s dBFS, peak %s dBFS",
+            lines.add(new Line(c == 0 ? "Levels" : "", String.format(Locale.ROOT, "%s: RMS %s dBFS, peak %s dBFS",
                     channelName(c, a.channels), decibels(a.rmsDbfs[c]), decibels(a.peakDbfs[c]))));
         }
         lines.add(new Line("Fundamental", fundamental(a.fundamentalHz)));
@@ -60,9 +63,25 @@ final class Report {
         return s.toString();
     }
 
+    static final String NO_CLEAR_PITCH = "no clear pitch";
+
     static String fundamental(double hertz) {
-        return Double.isNaN(hertz) ? "none (silence)"
+        return Double.isNaN(hertz) ? NO_CLEAR_PITCH
                 : String.format(Locale.ROOT, "%.1f Hz (%s)", hertz, noteName(hertz));
+    }
+
+    /** "-23.0 LUFS", or "no loudness" where it cannot be measured. */
+    static String shortLoudness(double integratedLufs) {
+        return Double.isNaN(integratedLufs) ? "no loudness" : String.format(Locale.ROOT, "%.1f LUFS", integratedLufs);
+    }
+
+    /** "-23.0 LUFS integrated, loudness range 10.0 LU", or what could not be measured. */
+    static String loudness(double integratedLufs, double rangeLu) {
+        if (Double.isNaN(integratedLufs)) {
+            return "not measurable (silent, or shorter than 0.4 s)";
+        }
+        return String.format(Locale.ROOT, "%.1f LUFS integrated, loudness range %s", integratedLufs,
+                Double.isNaN(rangeLu) ? "not measurable (under 3 s)" : String.format(Locale.ROOT, "%.1f LU", rangeLu));
     }
 
     static String formatName(int formatId) {

@@ -5,8 +5,7 @@ import com.brindlex.morvantik.math.NativeFFT;
 /**
  * Short-time spectra of a mono signal through the native real FFT: Hann
  * windowed frames of {@link #SIZE} samples every {@link #HOP} samples. Hands
- * every frame's magnitudes to a listener (the spectrogram) and keeps their
- * running sum (for the average spectrum).
+ * every frame's magnitudes to a listener (the spectrogram).
  */
 final class Spectrum implements AutoCloseable {
     static final int SIZE = 4096;
@@ -15,9 +14,7 @@ final class Spectrum implements AutoCloseable {
     private final long setup;
     private final float[] window = new float[SIZE];
     private final float[] frame = new float[SIZE];
-    private final double[] sum = new double[SIZE / 2];
     private final java.util.function.Consumer<float[]> frames;
-    private int frameCount;
     private final float[] pending = new float[SIZE];
     private int pendingCount;
 
@@ -52,20 +49,8 @@ final class Spectrum implements AutoCloseable {
             float re = spectrum[0][k];
             float im = spectrum[1][k];
             magnitudes[k] = (float) Math.sqrt(re * re + im * im);
-            sum[k] += magnitudes[k];
         }
-        frameCount++;
         frames.accept(magnitudes);
-    }
-
-    /** The mean magnitude per bin over all frames. */
-    double[] average() {
-        double[] mean = new double[SIZE / 2];
-        int n = Math.max(1, frameCount);
-        for (int k = 0; k < mean.length; k++) {
-            mean[k] = sum[k] / n;
-        }
-        return mean;
     }
 
     @Override

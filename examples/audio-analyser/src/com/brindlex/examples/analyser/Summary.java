@@ -11,11 +11,12 @@ import java.util.Locale;
 
 /**
  * The summary of a folder's analysis: one row per file (file, format,
- * duration, loudness, fundamental, or the error that stopped it), printed as a
- * table and written as CSV.
+ * duration, loudness, loudness range, true peak, fundamental, or the error
+ * that stopped it), printed as a table and written as CSV.
  */
 final class Summary {
-    private static final String[] HEADINGS = {"File", "Format", "Duration", "Loudness", "Fundamental"};
+    private static final String[] HEADINGS = {"File", "Format", "Duration", "Loudness", "Range", "True peak",
+        "Fundamental"};
 
     /** A file's row: its analysis, or the message of its failure. */
     static final class Row {
@@ -52,7 +53,8 @@ final class Summary {
             Analysis a = r.analysis;
             cells.add(a == null ? new String[] {r.file, "error: " + r.error}
                     : new String[] {r.file, a.formatText(), String.format(Locale.ROOT, "%.3f s", a.seconds()),
-                        "RMS " + Report.decibels(a.overallRmsDbfs) + " dBFS", Report.fundamental(a.fundamentalHz)});
+                        withUnit(a.integratedLufs, "LUFS"), withUnit(a.loudnessRangeLu, "LU"),
+                        withUnit(a.truePeakDbtp, "dBTP"), Report.fundamental(a.fundamentalHz)});
         }
         int[] widths = new int[HEADINGS.length];
         for (String[] row : cells) {
@@ -74,13 +76,14 @@ final class Summary {
     /** Writes the rows as CSV (RFC 4180: quoted where needed, CRLF line ends), numbers in plain units. */
     void writeCsv(Path file) throws IOException {
         StringBuilder s = new StringBuilder(
-                "file,format,sample_rate_hz,channels,duration_s,rms_dbfs,peak_dbfs,fundamental_hz,note,error\r\n");
+                "file,format,sample_rate_hz,channels,duration_s,rms_dbfs,peak_dbfs,integrated_lufs,loudness_range_lu,"
+                + "true_peak_dbtp,sample_peak_dbfs,fundamental_hz,note,error\r\n");
         for (Row r : rows) {
             Analysis a = r.analysis;
             List<String> fields = new ArrayList<>();
             fields.add(r.file);
             if (a == null) {
-                fields.addAll(List.of("", "", "", "", "", "", "", "", r.error));
+                fields.addAll(List.of("", "", "", "", "", "", "", "", "", "", "", "", r.error));
             } else {
                 double peak = Double.NEGATIVE_INFINITY;
                 for (double p : a.peakDbfs) {
@@ -92,6 +95,10 @@ final class Summary {
                 fields.add(String.format(Locale.ROOT, "%.3f", a.seconds()));
                 fields.add(Report.decibels(a.overallRmsDbfs));
                 fields.add(Report.decibels(peak));
+                fields.add(number(a.integratedLufs));
+                fields.add(number(a.loudnessRangeLu));
+                fields.add(number(a.truePeakDbtp));
+                fields.add(number(a.samplePeakDbfs));
                 fields.add(Double.isNaN(a.fundamentalHz) ? "" : String.format(Locale.ROOT, "%.1f", a.fundamentalHz));
                 fields.add(Double.isNaN(a.fundamentalHz) ? "" : Report.noteName(a.fundamentalHz));
                 fields.add("");
@@ -103,6 +110,16 @@ final class Summary {
         }
         Files.createDirectories(file.toAbsolutePath().getParent());
         Files.writeString(file, s, StandardCharsets.UTF_8);
+    }
+
+    /** A measure in the table: "-23.0 LUFS", or "none" where it has no value. */
+    private static String withUnit(double value, String unit) {
+        return Double.isFinite(value) ? String.format(Locale.ROOT, "%.1f %s", value, unit) : "none";
+    }
+
+    /** A measure in the CSV, to a hundredth; empty where it has no value (not measurable, or silence). */
+    private static String number(double value) {
+        return Double.isFinite(value) ? String.format(Locale.ROOT, "%.2f", value) : "";
     }
 
     static String csvField(String value) {

@@ -104,8 +104,10 @@ class AnalyserWindowTest {
     void reportShowsTheSamplesValues() throws Exception {
         assertEquals("FLAC, 44100 Hz, 1 channel", text("report.Format"));
         assertEquals("3.000 s (132300 frames decoded)", text("report.Duration"));
-        assertEquals("mono: RMS -8.5 dBFS, peak -3.0 dBFS", text("report.Loudness"));
-        assertEquals("220.1 Hz (A3)", text("report.Fundamental"));
+        assertEquals("-9.0 LUFS integrated, loudness range 0.0 LU", text("report.Loudness"));
+        assertEquals("-3.0 dBTP, sample peak -3.0 dBFS", text("report.True peak"));
+        assertEquals("mono: RMS -8.5 dBFS, peak -3.0 dBFS", text("report.Levels"));
+        assertEquals("220.0 Hz (A3)", text("report.Fundamental"));
         assertEquals(sample.toString(), text("report.File"));
         assertEquals(32, text("report.Fingerprint").length());
     }
@@ -329,7 +331,8 @@ class AnalyserWindowTest {
         String body = java.net.URLDecoder.decode(mail.get(0).replace("+", "%2B"), StandardCharsets.UTF_8)
                 .replace("\r\n", "\n");
         assertTrue(body.startsWith("mailto:"), body);
-        assertTrue(body.contains("Fundamental: 220.1 Hz (A3)"), body);
+        assertTrue(body.contains("Fundamental: 220.0 Hz (A3)"), body);
+        assertTrue(body.contains("Loudness:    -9.0 LUFS integrated"), body);
         assertTrue(body.contains("Notes:\nA clean tone with three overtones."), body);
     }
 
