@@ -32,9 +32,10 @@ import java.util.List;
  * for a moment after a noisy hit does not become a note. The frequency is the
  * clarity-weighted median of the frames that voted for the note.
  *
- * <p>Frames are hops of one period of the lowest frequency (50 ms); each keeps
- * three numbers, so a long file costs a few megabytes here at the most. Not
- * thread-safe; one instance per signal.
+ * <p>Frames are two periods of the lowest frequency (100 ms) side by side, as
+ * short as a bright top note allows; each keeps three numbers, so a long file
+ * costs a few megabytes here at the most. Not thread-safe; one instance per
+ * signal.
  */
 final class Pitch implements AutoCloseable {
     static final double LOWEST_HZ = 20;
@@ -91,8 +92,7 @@ final class Pitch implements AutoCloseable {
             pending[pendingCount++] = mono[i];
             if (pendingCount == pending.length) {
                 analysePending();
-                System.arraycopy(pending, window, pending, 0, window);
-                pendingCount = window;
+                pendingCount = 0;
             }
         }
     }

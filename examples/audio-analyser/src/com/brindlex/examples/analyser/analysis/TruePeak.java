@@ -16,35 +16,69 @@ final class TruePeak {
     /** coefficients[p - 1][k]: phase p (1 .. FACTOR - 1), applied to the k-th newest sample. */
     private static final double[][] COEFFICIENTS = design();
 
+    /** The largest gain any phase can give: no interpolated value exceeds it times the largest input. */
+    private static final double GAIN_BOUND = gainBound();
+
     private final int channels;
-    /** Per channel, the last TAPS samples twice over, so that any TAPS in a row lie in one run. */
+    /** Per channel, the last TAPS samples (oldest first). */
     private final double[][] history;
-    private int position;
+    /** One channel's history followed by the chunk's samples, reused from chunk to chunk. */
+    private double[] line = new double[0];
     private double peak;
 
     TruePeak(int channels) {
         this.channels = channels;
-        history = new double[channels][2 * TAPS];
+        history = new double[channels][TAPS];
     }
 
-    /** Adds interleaved frames. */
+    /**
+     * Adds interleaved frames. Blocks of TAPS values are interpolated only
+     * when the samples they are made from could beat the peak so far, which
+     * in programme spares most of the work.
+     */
     void add(short[] samples, int frameCount) {
-        for (int f = 0; f < frameCount; f++) {
-            position = (position + 1) % TAPS;
-            for (int c = 0; c < channels; c++) {
-                double x = samples[f * channels + c] / 32768.0;
-                double[] h = history[c];
-                h[position] = x;
-                h[position + TAPS] = x;
-                peak = Math.max(peak, Math.abs(x));
-                // h[position + TAPS - k] is the k-th newest sample, k = 0 .. TAPS - 1.
-                for (double[] phase : COEFFICIENTS) {
-                    double sum = 0;
-                    for (int k = 0; k < TAPS; k++) {
-                        sum += phase[k] * h[position + TAPS - k];
-                    }
-                    peak = Math.max(peak, Math.abs(sum));
+        int length = TAPS + frameCount;
+        if (line.length < length) {
+            line = new double[length];
+        }
+        for (int c = 0; c < channels; c++) {
+            System.arraycopy(history[c], 0, line, 0, TAPS);
+            for (int f = 0; f < frameCount; f++) {
+                line[TAPS + f] = samples[f * channels + c] / 32768.0;
+            }
+            // Block b holds line[b * TAPS, (b + 1) * TAPS); the values between the samples of a block are made
+            // from that block and the one before it.
+            double previousMax = blockMax(0, TAPS);
+            for (int from = TAPS; from < length; from += TAPS) {
+                int to = Math.min(length, from + TAPS);
+                double max = blockMax(from, to);
+                peak = Math.max(peak, max);
+                if (Math.max(max, previousMax) * GAIN_BOUND > peak) {
+                    interpolate(from, to);
                 }
+                previousMax = max;
+            }
+            System.arraycopy(line, length - TAPS, history[c], 0, TAPS);
+        }
+    }
+
+    private double blockMax(int from, int to) {
+        double max = 0;
+        for (int i = from; i < to; i++) {
+            max = Math.max(max, Math.abs(line[i]));
+        }
+        return max;
+    }
+
+    /** The values between the samples whose newest input is line[from .. to). */
+    private void interpolate(int from, int to) {
+        for (int i = from; i < to; i++) {
+            for (double[] phase : COEFFICIENTS) {
+                double sum = 0;
+                for (int k = 0; k < TAPS; k++) {
+                    sum += phase[k] * line[i - k];
+                }
+                peak = Math.max(peak, Math.abs(sum));
             }
         }
     }
@@ -57,7 +91,7 @@ final class TruePeak {
     /**
      * A low-pass at the input's Nyquist frequency on the oversampled grid,
      * split into its phases: phase p gives the value p / FACTOR of a sample
-     * period before the sample TAPS / 2 - 1 places from the newest. A Kaiser window
+     * period before the sample TAPS / 2 - 1 places from the newest (k = 0). A Kaiser window
      * keeps its ripple, and so the overshoot on a sine near the top of the
      * band, well under 0.1 dB.
      */
@@ -79,6 +113,18 @@ final class TruePeak {
             }
         }
         return c;
+    }
+
+    private static double gainBound() {
+        double bound = 1;
+        for (double[] phase : COEFFICIENTS) {
+            double sum = 0;
+            for (double c : phase) {
+                sum += Math.abs(c);
+            }
+            bound = Math.max(bound, sum);
+        }
+        return bound;
     }
 
     private static double sinc(double t) {

@@ -159,6 +159,16 @@ class LoudnessTest {
         TruePeak third = new TruePeak(6);
         feed(sine(6, RATE, RATE / 4.0, 45, new Double[] {null, null, -3.0, null, null, null}, 1), 6, third::add);
         assertEquals(-3.0, third.dbtp(), 0.1);
+        // A peak between the samples after a long passage with a higher sample: blocks that cannot beat the peak
+        // so far are passed over, and this one must not be.
+        short[] quiet = sine(1, RATE, 1000, 0, new Double[] {-12.0}, 5);
+        quiet[RATE] = (short) (32768 * Math.pow(10, -7.0 / 20));
+        short[] burst = sine(1, RATE, RATE / 4.0, 45, new Double[] {-6.0}, 0.01);
+        short[] both = Arrays.copyOf(quiet, quiet.length + burst.length);
+        System.arraycopy(burst, 0, both, quiet.length, burst.length);
+        TruePeak late = new TruePeak(1);
+        feed(both, 1, late::add);
+        assertEquals(-6.0, late.dbtp(), 0.4);
     }
 
     private static Loudness measure(Part[] parts, Loudness loudness) {
