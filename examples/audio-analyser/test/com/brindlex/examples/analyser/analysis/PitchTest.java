@@ -3,6 +3,7 @@ package com.brindlex.examples.analyser.analysis;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.ByteArrayInputStream;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
@@ -18,6 +19,10 @@ import javax.sound.midi.MidiSystem;
 import javax.sound.midi.Sequence;
 import javax.sound.midi.ShortMessage;
 import javax.sound.midi.Track;
+import javax.sound.sampled.AudioFileFormat;
+import javax.sound.sampled.AudioFormat;
+import javax.sound.sampled.AudioInputStream;
+import javax.sound.sampled.AudioSystem;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
@@ -78,6 +83,36 @@ class PitchTest {
             }
         }
         assertEquals(List.of(), wrong, name);
+    }
+
+    @Test
+    void namesEveryPianoKeyOfOneMp3PerNote() throws Exception {
+        // As a sampled piano comes: a file per note, from a real encoder, through the whole analysis.
+        float[] rendered = renderKeyboard(0, 21, 108);
+        int noteFrames = (int) (NOTE_SECONDS * RATE);
+        List<String> wrong = new ArrayList<>();
+        for (int midi = 21; midi <= 108; midi++) {
+            byte[] pcm = new byte[2 * noteFrames];
+            ByteBuffer le = ByteBuffer.wrap(pcm).order(ByteOrder.LITTLE_ENDIAN);
+            for (int i = 0; i < noteFrames; i++) {
+                le.putShort((short) Math.round(32767 * rendered[(midi - 21) * noteFrames + i]));
+            }
+            Path wav = folder.resolve("note.wav");
+            Path mp3 = folder.resolve(noteName(midi) + ".mp3");
+            AudioFormat format = new AudioFormat(RATE, 16, 1, true, false);
+            AudioSystem.write(new AudioInputStream(new ByteArrayInputStream(pcm), format, noteFrames),
+                    AudioFileFormat.Type.WAVE, wav.toFile());
+            Process lame = new ProcessBuilder("lame", "--quiet", "-V", "2", wav.toString(), mp3.toString())
+                    .redirectErrorStream(true).start();
+            String output = new String(lame.getInputStream().readAllBytes());
+            assertEquals(0, lame.waitFor(), output);
+            double hz = Analyser.analyse(mp3, fraction -> { }).fundamentalHz;
+            String got = Double.isNaN(hz) ? "no clear pitch" : Report.noteName(hz);
+            if (!got.equals(noteName(midi))) {
+                wrong.add(noteName(midi) + " read " + got);
+            }
+        }
+        assertEquals(List.of(), wrong);
     }
 
     static Stream<Arguments> strings() {
