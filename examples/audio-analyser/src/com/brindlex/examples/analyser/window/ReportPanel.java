@@ -13,7 +13,7 @@ import javax.swing.JPanel;
 /**
  * The selected file's report, as the terminal shows it: one row per line.
  * Each value is named "report." and its label ("report.Format"; a
- * continuation line "report.Loudness 2").
+ * continuation line "report.Levels 2").
  */
 final class ReportPanel extends JPanel {
     ReportPanel() {
