@@ -73,9 +73,9 @@ final class Pitch implements AutoCloseable {
         // One lag beyond the lowest frequency's period, so that a dip there is still a local minimum.
         window = (int) Math.ceil(sampleRate / LOWEST_HZ) + 2;
         longestLag = window - 1;
-        // Lags a little shorter than the highest frequency's period are looked at too, so that a higher pitch is
-        // seen as such instead of as its sub-octave.
-        shortestLag = Math.max(2, (int) Math.floor(sampleRate / HIGHEST_HZ / 1.5));
+        // Lags down to two frames (the Nyquist frequency) are looked at, so that a pitch above the range is seen as
+        // such instead of as one of its sub-octaves within it.
+        shortestLag = 2;
         // The correlation of window frames against 2 * window frames, without wrapping around.
         fftSize = Integer.highestOneBit(2 * window - 1) << 1;
         setup = NativeFFT.init(fftSize);
@@ -201,18 +201,20 @@ final class Pitch implements AutoCloseable {
             difference[lag] = running > 0 ? d * lag / running : 1;
         }
 
+        // Dips are compared by the depth of the parabola through them: a period of a few frames falls between two
+        // lags, and its nearest lag alone would look shallower than its multiples.
         int deepest = -1;
         for (int lag = shortestLag; lag <= longestLag; lag++) {
-            if (isDip(lag) && (deepest < 0 || difference[lag] < difference[deepest])) {
+            if (isDip(lag) && (deepest < 0 || depth(lag) < depth(deepest))) {
                 deepest = lag;
             }
         }
-        if (deepest < 0 || difference[deepest] >= PERIODIC) {
+        if (deepest < 0 || depth(deepest) >= PERIODIC) {
             return aperiodic;
         }
         int chosen = deepest;
         for (int lag = shortestLag; lag < deepest; lag++) {
-            if (isDip(lag) && difference[lag] < PERIODIC && difference[lag] <= difference[deepest] + OCTAVE_TOLERANCE) {
+            if (isDip(lag) && depth(lag) < PERIODIC && depth(lag) <= depth(deepest) + OCTAVE_TOLERANCE) {
                 chosen = lag;
                 break;
             }
@@ -221,7 +223,7 @@ final class Pitch implements AutoCloseable {
         if (hertz < LOWEST_HZ || hertz > HIGHEST_HZ) {
             return aperiodic;
         }
-        return new float[] {(float) hertz, rms, (float) (1 - difference[chosen] / PERIODIC)};
+        return new float[] {(float) hertz, rms, (float) (1 - depth(chosen) / PERIODIC)};
     }
 
     /** A local minimum of d' (the lower of two equal neighbours counts once). */
@@ -239,6 +241,19 @@ final class Pitch implements AutoCloseable {
             return 0;
         }
         return Math.max(-0.5, Math.min(0.5, 0.5 * (l - r) / curvature));
+    }
+
+    /** The value of d' at the vertex of the parabola through a dip (never below 0, never above the dip itself). */
+    private double depth(int lag) {
+        double l = difference[lag - 1];
+        double c = difference[lag];
+        double r = difference[lag + 1];
+        double curvature = l - 2 * c + r;
+        if (curvature <= 0) {
+            return c;
+        }
+        double offset = Math.max(-0.5, Math.min(0.5, 0.5 * (l - r) / curvature));
+        return Math.max(0, Math.min(c, c - 0.25 * (l - r) * offset));
     }
 
     @Override

@@ -151,6 +151,7 @@ class PitchTest {
                 Arguments.of("just below the highest", 44100, 4978.0, new double[] {1}, "D#8"),
                 Arguments.of("above the highest, not its sub-octave", 44100, 6000.0, new double[] {1}, null),
                 Arguments.of("above the highest at 96 kHz", 96000, 7040.0, new double[] {1}, null),
+                Arguments.of("an octave above the highest", 44100, 9600.0, new double[] {1}, null),
                 Arguments.of("highest at 22.05 kHz", 22050, 4186.0, new double[] {1}, "C8"),
                 Arguments.of("lowest at 96 kHz", 96000, 27.5, new double[] {0.1, 1, 0.5, 0.3}, "A0"),
                 Arguments.of("missing fundamental", 44100, 110.0, new double[] {0, 1, 0.8, 0.6, 0.4, 0.3}, "A2"),
