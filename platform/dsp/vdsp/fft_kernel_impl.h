@@ -113,8 +113,8 @@ struct Fft {
   // at from[0], from[fq], from[2fq], from[3fq] (and i) to the points at to[0],
   // to[tq], ... (the same points when in place), the first of them at j < L/4
   // in its block; tw and s are the stage's twiddles and their stride.
-  static void radix4Between(const float* fromR, const float* fromI, size_t fq, float* toR, float* toI, size_t tq,
-                            const float* tw, size_t s, size_t j) {
+  [[gnu::always_inline]] static void radix4Between(const float* fromR, const float* fromI, size_t fq, float* toR,
+                                                   float* toI, size_t tq, const float* tw, size_t s, size_t j) {
     Quad<Ops> a;
 #pragma GCC unroll 8
     for (int p = 0; p < 4; ++p) a.r[p] = O::load(fromR + p * fq), a.i[p] = O::load(fromI + p * fq);
@@ -132,7 +132,7 @@ struct Fft {
   // the buffer, the second from there back. Where rows are 16 KB apart their
   // lines share cache sets; read in place, they evicted one another between
   // the butterflies that use the two halves of a line.
-  static void radix16Buffered(float* re, float* im, size_t m, unsigned l, const FftTables& tables) {
+  static void radix16Buffered(float* re, float* im, size_t begin, size_t end, unsigned l, const FftTables& tables) {
     constexpr size_t kRow = 16;  // floats per buffered row
     alignas(64) float bufRe[16 * kRow];
     alignas(64) float bufIm[16 * kRow];
@@ -140,7 +140,7 @@ struct Fft {
     const float* outer = tables.stage[l];
     const float* inner = tables.stage[l - 2];
     const size_t s = stageStride(l), si = stageStride(l - 2);
-    for (size_t b = 0; b < m; b += points) {
+    for (size_t b = begin; b < end; b += points) {
       for (size_t c0 = 0; c0 < rowPoints; c0 += kRow) {
         float* r = re + b + c0;
         float* i = im + b + c0;
@@ -374,7 +374,7 @@ struct Fft {
     while (l > kBlockLog2) {
       if (l - 2 > kBlockLog2) {
         if (l <= kBufferedRadix16MaxLog2)
-          radix16Buffered(re, im, m, l, tables);
+          radix16Buffered(re, im, 0, m, l, tables);
         else
           radix16Stage(re, im, 0, m, l, tables);
         l -= 4;
