@@ -82,6 +82,10 @@ inline constexpr unsigned kBlockLog2 = 12;
 // array; up to blocks of 2^kBufferedRadix16MaxLog2 points through a buffer
 // (radix16Buffered), which measured faster there and slower above.
 inline constexpr unsigned kBufferedRadix16MaxLog2 = 16;
+// The radix-8 pass over all m points (odd log2 m) goes through a buffer
+// (radix8Buffered) from m = 2^kBufferedRadix8MinLog2 on, where its rows are
+// 4 KB or more apart; below, in place is faster.
+inline constexpr unsigned kBufferedRadix8MinLog2 = 13;
 // Up to 2^kMaxShortLog2m complex points the transform has straight-line forms
 // of its own: the stages of the long path need whole groups of 32 points.
 inline constexpr unsigned kMaxShortLog2m = 4;
@@ -236,20 +240,58 @@ struct Fft {
       re[1] = r - re[1], im[1] = i - im[1];
       return;
     }
-    const float* w1r = tables.stage[l];
-    const float* w1i = w1r + stageStride(l);
-    for (size_t j = 0; j < half; j += W) {
-      const V ar = O::load(re + j), ai = O::load(im + j), br = O::load(re + j + half), bi = O::load(im + j + half);
-      O::store(re + j, O::add(ar, br));
-      O::store(im + j, O::add(ai, bi));
-      V dr = O::sub(ar, br), di = O::sub(ai, bi);
-      if (j < quarter) {
-        multiplyBy<Ops>(dr, di, O::load(w1r + j), O::load(w1i + j));
-      } else {
-        multiplyBy<Ops>(dr, di, O::load(w1i + j - quarter), O::neg(O::load(w1r + j - quarter)));
+    for (size_t j = 0; j < half; j += W)
+      radix2Between(re + j, im + j, half, re + j, im + j, half, j, quarter, tables.stage[l], stageStride(l));
+  }
+
+  // The radix-2 butterfly of the stage over all m points from the W points at
+  // from[0] and from[fh] (and i) to to[0] and to[th], the first of them at
+  // j < m/2; tw and s are the first radix-4 table of length m and its stride,
+  // quarter is m/4 (above it the twiddle is -i times the table's).
+  [[gnu::always_inline]] static void radix2Between(const float* fromR, const float* fromI, size_t fh, float* toR,
+                                                   float* toI, size_t th, size_t j, size_t quarter, const float* tw,
+                                                   size_t s) {
+    const V ar = O::load(fromR), ai = O::load(fromI), br = O::load(fromR + fh), bi = O::load(fromI + fh);
+    O::store(toR, O::add(ar, br));
+    O::store(toI, O::add(ai, bi));
+    V dr = O::sub(ar, br), di = O::sub(ai, bi);
+    if (j < quarter) {
+      multiplyBy<Ops>(dr, di, O::load(tw + j), O::load(tw + s + j));
+    } else {
+      multiplyBy<Ops>(dr, di, O::load(tw + s + j - quarter), O::neg(O::load(tw + j - quarter)));
+    }
+    O::store(toR + th, dr);
+    O::store(toI + th, di);
+  }
+
+  // radix8Stage through a buffer, as radix16Buffered: 16 columns of the 8 rows
+  // of m/8 points at a time, the radix-2 stage from the array into the buffer,
+  // the radix-4 stage over each half from there back.
+  static void radix8Buffered(float* re, float* im, unsigned l, const FftTables& tables) {
+    constexpr size_t kRow = 16;  // floats per buffered row
+    alignas(64) float bufRe[8 * kRow];
+    alignas(64) float bufIm[8 * kRow];
+    const size_t points = size_t{1} << l, rowPoints = points / 8;
+    const float* outer = tables.stage[l];
+    const float* inner = tables.stage[l - 1];
+    const size_t s = stageStride(l), si = stageStride(l - 1);
+    for (size_t c0 = 0; c0 < rowPoints; c0 += kRow) {
+      float* r = re + c0;
+      float* i = im + c0;
+      // The radix-2 stage: rows t and t + 4.
+      for (size_t t = 0; t < 4; ++t) {
+        for (size_t c = 0; c < kRow; c += W) {
+          radix2Between(r + t * rowPoints + c, i + t * rowPoints + c, 4 * rowPoints, bufRe + t * kRow + c,
+                        bufIm + t * kRow + c, 4 * kRow, t * rowPoints + c0 + c, points / 4, outer, s);
+        }
       }
-      O::store(re + j + half, dr);
-      O::store(im + j + half, di);
+      // The radix-4 stage over each half: rows 4u + v, v < 4.
+      for (size_t u = 0; u < 2; ++u) {
+        for (size_t c = 0; c < kRow; c += W) {
+          radix4Between(bufRe + 4 * u * kRow + c, bufIm + 4 * u * kRow + c, kRow, r + 4 * u * rowPoints + c,
+                        i + 4 * u * rowPoints + c, rowPoints, inner, si, c0 + c);
+        }
+      }
     }
   }
 
@@ -365,7 +407,10 @@ struct Fft {
   static void complexForward(float* re, float* im, unsigned log2m, const FftTables& tables) {
     const size_t m = size_t{1} << log2m;
     unsigned l = log2m;
-    if ((l & 1) && l >= 3 && (size_t{1} << (l - 3)) >= W) {
+    if ((l & 1) && l >= kBufferedRadix8MinLog2) {
+      radix8Buffered(re, im, l, tables);
+      l -= 3;
+    } else if ((l & 1) && l >= 3 && (size_t{1} << (l - 3)) >= W) {
       radix8Stage(re, im, l, tables);
       l -= 3;
     } else if (l & 1) {
