@@ -14,7 +14,8 @@
 //   own Narrow),
 //   and kHasLastTwo with radix4LastTwo (the stages over 16 and 4 points in one
 //   pass, which every vector kernel needs: their quarters are shorter than a
-//   vector).
+//   vector); optionally radix4LevelTwo (the stage over blocks of 4 alone, with
+//   its twiddles, where a four-lane kernel's rounding matches the scalar one).
 #pragma once
 
 #include <cstddef>
@@ -102,8 +103,11 @@ struct Fft {
     const size_t points = size_t{1} << l, q = points / 4;
     const float* tw = tables.stage[l];
     if (q < W) {
-      // Not reached by the vector kernels (radix4Stages ends with radix4LastTwo);
-      // kept correct for any caller.
+      // Reached by four-lane kernels at m = 32 (radix8Stage, then this stage
+      // over blocks of 4), where a kernel may have a vector form of its own.
+      if constexpr (requires { O::radix4LevelTwo(re, im, begin, end, tw); }) {
+        if (l == 2) return O::radix4LevelTwo(re, im, begin, end, tw);
+      }
       Fft<ScalarOps>::radix4Stage(re, im, begin, end, l, tables);
       return;
     }
