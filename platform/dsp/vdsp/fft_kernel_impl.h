@@ -14,7 +14,8 @@
 //   own Narrow),
 //   and kHasLastTwo with radix4LastTwo (the stages over 16 and 4 points in one
 //   pass, which every vector kernel needs: their quarters are shorter than a
-//   vector).
+//   vector); optionally radix4LevelTwo (the stage over blocks of 4 alone, with
+//   its twiddles, where a four-lane kernel's rounding matches the scalar one).
 #pragma once
 
 #include <cstddef>
@@ -78,6 +79,14 @@ inline void multiplyBy(typename Ops::V& yr, typename Ops::V& yi, typename Ops::V
 // Stages that stay within blocks of 2^kBlockLog2 points run block by block, so
 // that every stage of a block finds its data in the cache.
 inline constexpr unsigned kBlockLog2 = 12;
+// The stages over longer blocks take two levels at a time over the whole
+// array; up to blocks of 2^kBufferedRadix16MaxLog2 points through a buffer
+// (radix16Buffered), which measured faster there and slower above.
+inline constexpr unsigned kBufferedRadix16MaxLog2 = 16;
+// The radix-8 pass over all m points (odd log2 m) goes through a buffer
+// (radix8Buffered) from m = 2^kBufferedRadix8MinLog2 on, where its rows are
+// 4 KB or more apart; below, in place is faster.
+inline constexpr unsigned kBufferedRadix8MinLog2 = 13;
 // Up to 2^kMaxShortLog2m complex points the transform has straight-line forms
 // of its own: the stages of the long path need whole groups of 32 points.
 inline constexpr unsigned kMaxShortLog2m = 4;
@@ -94,26 +103,69 @@ struct Fft {
     const size_t points = size_t{1} << l, q = points / 4;
     const float* tw = tables.stage[l];
     if (q < W) {
-      // Not reached by the vector kernels (radix4Stages ends with radix4LastTwo);
-      // kept correct for any caller.
+      // Reached by four-lane kernels at m = 32 (radix8Stage, then this stage
+      // over blocks of 4), where a kernel may have a vector form of its own.
+      if constexpr (requires { O::radix4LevelTwo(re, im, begin, end, tw); }) {
+        if (l == 2) return O::radix4LevelTwo(re, im, begin, end, tw);
+      }
       Fft<ScalarOps>::radix4Stage(re, im, begin, end, l, tables);
       return;
     }
     const size_t s = stageStride(l);
-    const float *w1r = tw, *w1i = tw + s, *w2r = tw + 2 * s, *w2i = tw + 3 * s, *w3r = tw + 4 * s, *w3i = tw + 5 * s;
     for (size_t b = begin; b < end; b += points) {
-      float* r = re + b;
-      float* i = im + b;
-      for (size_t j = 0; j < q; j += W) {
-        Quad<Ops> a;
+      for (size_t j = 0; j < q; j += W) radix4Between(re + b + j, im + b + j, q, re + b + j, im + b + j, q, tw, s, j);
+    }
+  }
+
+  // The radix-4 butterfly of a stage over blocks of L points from the W points
+  // at from[0], from[fq], from[2fq], from[3fq] (and i) to the points at to[0],
+  // to[tq], ... (the same points when in place), the first of them at j < L/4
+  // in its block; tw and s are the stage's twiddles and their stride.
+  [[gnu::always_inline]] static void radix4Between(const float* fromR, const float* fromI, size_t fq, float* toR,
+                                                   float* toI, size_t tq, const float* tw, size_t s, size_t j) {
+    Quad<Ops> a;
 #pragma GCC unroll 8
-        for (int p = 0; p < 4; ++p) a.r[p] = O::load(r + j + p * q), a.i[p] = O::load(i + j + p * q);
-        Quad<Ops> y = butterfly4<Ops>(a);
-        multiplyBy<Ops>(y.r[1], y.i[1], O::load(w2r + j), O::load(w2i + j));
-        multiplyBy<Ops>(y.r[2], y.i[2], O::load(w1r + j), O::load(w1i + j));
-        multiplyBy<Ops>(y.r[3], y.i[3], O::load(w3r + j), O::load(w3i + j));
+    for (int p = 0; p < 4; ++p) a.r[p] = O::load(fromR + p * fq), a.i[p] = O::load(fromI + p * fq);
+    Quad<Ops> y = butterfly4<Ops>(a);
+    multiplyBy<Ops>(y.r[1], y.i[1], O::load(tw + 2 * s + j), O::load(tw + 3 * s + j));
+    multiplyBy<Ops>(y.r[2], y.i[2], O::load(tw + j), O::load(tw + s + j));
+    multiplyBy<Ops>(y.r[3], y.i[3], O::load(tw + 4 * s + j), O::load(tw + 5 * s + j));
 #pragma GCC unroll 8
-        for (int p = 0; p < 4; ++p) O::store(r + j + p * q, y.r[p]), O::store(i + j + p * q, y.i[p]);
+    for (int p = 0; p < 4; ++p) O::store(toR + p * tq, y.r[p]), O::store(toI + p * tq, y.i[p]);
+  }
+
+  // radix16Stage over the whole array through a buffer: the same two radix-4
+  // stages, on 16 columns of the 16 rows of L/16 points at a time (one cache
+  // line per row and array), the first from the array into adjacent lines of
+  // the buffer, the second from there back. Where rows are 16 KB apart their
+  // lines share cache sets; read in place, they evicted one another between
+  // the butterflies that use the two halves of a line.
+  static void radix16Buffered(float* re, float* im, size_t begin, size_t end, unsigned l, const FftTables& tables) {
+    constexpr size_t kRow = 16;  // floats per buffered row
+    alignas(64) float bufRe[16 * kRow];
+    alignas(64) float bufIm[16 * kRow];
+    const size_t points = size_t{1} << l, rowPoints = points / 16;
+    const float* outer = tables.stage[l];
+    const float* inner = tables.stage[l - 2];
+    const size_t s = stageStride(l), si = stageStride(l - 2);
+    for (size_t b = begin; b < end; b += points) {
+      for (size_t c0 = 0; c0 < rowPoints; c0 += kRow) {
+        float* r = re + b + c0;
+        float* i = im + b + c0;
+        // The stage over L: rows t, t+4, t+8, t+12.
+        for (size_t t = 0; t < 4; ++t) {
+          for (size_t c = 0; c < kRow; c += W) {
+            radix4Between(r + t * rowPoints + c, i + t * rowPoints + c, 4 * rowPoints, bufRe + t * kRow + c,
+                          bufIm + t * kRow + c, 4 * kRow, outer, s, t * rowPoints + c0 + c);
+          }
+        }
+        // The stage over its quarters: rows 4u + v, v < 4.
+        for (size_t u = 0; u < 4; ++u) {
+          for (size_t c = 0; c < kRow; c += W) {
+            radix4Between(bufRe + 4 * u * kRow + c, bufIm + 4 * u * kRow + c, kRow, r + 4 * u * rowPoints + c,
+                          i + 4 * u * rowPoints + c, rowPoints, inner, si, c0 + c);
+          }
+        }
       }
     }
   }
@@ -192,20 +244,58 @@ struct Fft {
       re[1] = r - re[1], im[1] = i - im[1];
       return;
     }
-    const float* w1r = tables.stage[l];
-    const float* w1i = w1r + stageStride(l);
-    for (size_t j = 0; j < half; j += W) {
-      const V ar = O::load(re + j), ai = O::load(im + j), br = O::load(re + j + half), bi = O::load(im + j + half);
-      O::store(re + j, O::add(ar, br));
-      O::store(im + j, O::add(ai, bi));
-      V dr = O::sub(ar, br), di = O::sub(ai, bi);
-      if (j < quarter) {
-        multiplyBy<Ops>(dr, di, O::load(w1r + j), O::load(w1i + j));
-      } else {
-        multiplyBy<Ops>(dr, di, O::load(w1i + j - quarter), O::neg(O::load(w1r + j - quarter)));
+    for (size_t j = 0; j < half; j += W)
+      radix2Between(re + j, im + j, half, re + j, im + j, half, j, quarter, tables.stage[l], stageStride(l));
+  }
+
+  // The radix-2 butterfly of the stage over all m points from the W points at
+  // from[0] and from[fh] (and i) to to[0] and to[th], the first of them at
+  // j < m/2; tw and s are the first radix-4 table of length m and its stride,
+  // quarter is m/4 (above it the twiddle is -i times the table's).
+  [[gnu::always_inline]] static void radix2Between(const float* fromR, const float* fromI, size_t fh, float* toR,
+                                                   float* toI, size_t th, size_t j, size_t quarter, const float* tw,
+                                                   size_t s) {
+    const V ar = O::load(fromR), ai = O::load(fromI), br = O::load(fromR + fh), bi = O::load(fromI + fh);
+    O::store(toR, O::add(ar, br));
+    O::store(toI, O::add(ai, bi));
+    V dr = O::sub(ar, br), di = O::sub(ai, bi);
+    if (j < quarter) {
+      multiplyBy<Ops>(dr, di, O::load(tw + j), O::load(tw + s + j));
+    } else {
+      multiplyBy<Ops>(dr, di, O::load(tw + s + j - quarter), O::neg(O::load(tw + j - quarter)));
+    }
+    O::store(toR + th, dr);
+    O::store(toI + th, di);
+  }
+
+  // radix8Stage through a buffer, as radix16Buffered: 16 columns of the 8 rows
+  // of m/8 points at a time, the radix-2 stage from the array into the buffer,
+  // the radix-4 stage over each half from there back.
+  static void radix8Buffered(float* re, float* im, unsigned l, const FftTables& tables) {
+    constexpr size_t kRow = 16;  // floats per buffered row
+    alignas(64) float bufRe[8 * kRow];
+    alignas(64) float bufIm[8 * kRow];
+    const size_t points = size_t{1} << l, rowPoints = points / 8;
+    const float* outer = tables.stage[l];
+    const float* inner = tables.stage[l - 1];
+    const size_t s = stageStride(l), si = stageStride(l - 1);
+    for (size_t c0 = 0; c0 < rowPoints; c0 += kRow) {
+      float* r = re + c0;
+      float* i = im + c0;
+      // The radix-2 stage: rows t and t + 4.
+      for (size_t t = 0; t < 4; ++t) {
+        for (size_t c = 0; c < kRow; c += W) {
+          radix2Between(r + t * rowPoints + c, i + t * rowPoints + c, 4 * rowPoints, bufRe + t * kRow + c,
+                        bufIm + t * kRow + c, 4 * kRow, t * rowPoints + c0 + c, points / 4, outer, s);
+        }
       }
-      O::store(re + j + half, dr);
-      O::store(im + j + half, di);
+      // The radix-4 stage over each half: rows 4u + v, v < 4.
+      for (size_t u = 0; u < 2; ++u) {
+        for (size_t c = 0; c < kRow; c += W) {
+          radix4Between(bufRe + 4 * u * kRow + c, bufIm + 4 * u * kRow + c, kRow, r + 4 * u * rowPoints + c,
+                        i + 4 * u * rowPoints + c, rowPoints, inner, si, c0 + c);
+        }
+      }
     }
   }
 
@@ -321,7 +411,10 @@ struct Fft {
   static void complexForward(float* re, float* im, unsigned log2m, const FftTables& tables) {
     const size_t m = size_t{1} << log2m;
     unsigned l = log2m;
-    if ((l & 1) && l >= 3 && (size_t{1} << (l - 3)) >= W) {
+    if ((l & 1) && l >= kBufferedRadix8MinLog2) {
+      radix8Buffered(re, im, l, tables);
+      l -= 3;
+    } else if ((l & 1) && l >= 3 && (size_t{1} << (l - 3)) >= W) {
       radix8Stage(re, im, l, tables);
       l -= 3;
     } else if (l & 1) {
@@ -329,7 +422,10 @@ struct Fft {
     }
     while (l > kBlockLog2) {
       if (l - 2 > kBlockLog2) {
-        radix16Stage(re, im, 0, m, l, tables);
+        if (l <= kBufferedRadix16MaxLog2)
+          radix16Buffered(re, im, 0, m, l, tables);
+        else
+          radix16Stage(re, im, 0, m, l, tables);
         l -= 4;
       } else {
         radix4Stage(re, im, 0, m, l, tables);

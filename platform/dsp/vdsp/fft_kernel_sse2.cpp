@@ -13,6 +13,10 @@ struct Sse2Ops : SseFourLaneOps<false> {
   static void radix4LastTwo(float* re, float* im, size_t begin, size_t end, const float* tw) {
     lastTwoStagesByFours<Sse2Ops>(re, im, begin, end, tw);
   }
+  // Without fused multiply-adds the vector stage rounds as the scalar one does.
+  static void radix4LevelTwo(float* re, float* im, size_t begin, size_t end, const float* tw) {
+    levelTwoByFours<Sse2Ops>(re, im, begin, end, tw);
+  }
 };
 
 }  // namespace

@@ -19,6 +19,7 @@ struct SseFourLaneOps {
   static constexpr size_t W = 4;
   using Narrow = SseFourLaneOps;
   static V load(const float* p) { return _mm_loadu_ps(p); }
+  static V broadcast(const float* p) { return _mm_load1_ps(p); }
   static void store(float* p, V v) { _mm_storeu_ps(p, v); }
   static V add(V a, V b) { return _mm_add_ps(a, b); }
   static V sub(V a, V b) { return _mm_sub_ps(a, b); }

@@ -6,6 +6,7 @@
 #include <complex>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -132,6 +133,30 @@ TEST_P(KernelAccuracy, ForwardMatchesTheReferenceAndInverseRestoresTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, KernelAccuracy, testing::ValuesIn(kernels()),
                          [](const auto& info) { return std::string(info.param->name); });
+
+// Without fused multiply-adds a vector kernel rounds every operation as the
+// scalar reference does, so however it moves its data (buffers, tiles, lanes)
+// its results are the reference's bit for bit.
+TEST(KernelAgreement, TheSse2KernelGivesTheScalarResultsBitForBit) {
+  const FftKernel* sse2 = nullptr;
+  for (const FftKernel* kernel : kernels()) {
+    if (std::string(kernel->name) == "sse2") sse2 = kernel;
+  }
+  if (sse2 == nullptr) GTEST_SKIP() << "no SSE2 kernel on this architecture";
+  const FftKernel& scalar = layer::dsp::internal::scalarKernel();
+  SetupPtr setup(vDSP_create_fftsetup(20, kFFTRadix2));
+  const auto& tables = layer::dsp::internal::fftSetupTables(setup.get());
+  for (unsigned log2n = 1; log2n <= 20; ++log2n) {
+    for (bool inverse : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "n = 2^" << log2n << (inverse ? " inverse" : " forward"));
+      const size_t m = size_t{1} << (log2n - 1);
+      std::vector<float> want = randomSignal(2 * m, 300 + log2n), got = want;
+      (inverse ? scalar.realInverse : scalar.realForward)(tables, want.data(), want.data() + m, log2n - 1);
+      (inverse ? sse2->realInverse : sse2->realForward)(tables, got.data(), got.data() + m, log2n - 1);
+      ASSERT_EQ(got, want);
+    }
+  }
+}
 
 // The inverse against the defining sum over the whole Hermitian spectrum that the
 // packed form stands for.
