@@ -52,7 +52,7 @@ OpaqueAudioConverter::OpaqueAudioConverter(const AudioStreamBasicDescription& so
 OSStatus OpaqueAudioConverter::create(const AudioStreamBasicDescription& source,
                                       const AudioStreamBasicDescription& target,
                                       std::unique_ptr<OpaqueAudioConverter>& converter) {
-  return create(source, target, mpegDecoderInUse(), converter);
+  return create(source, target, mpegDecoderFor(decoderForSource(source).value_or(AV_CODEC_ID_NONE)), converter);
 }
 
 OSStatus OpaqueAudioConverter::create(const AudioStreamBasicDescription& source,

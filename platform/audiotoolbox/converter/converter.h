@@ -1,7 +1,8 @@
 // The converter behind AudioConverterRef: a decoder for the source format
-// (libavcodec, or libmpg123 for MPEG audio where this build prefers it), then
-// either our packer (same rate and channel count) or libswresample (rate or
-// channel change) writing into the caller's buffer.
+// (libavcodec, or libmpg123 for an MPEG audio layer where it is the faster
+// decoder: mpeg_decoder.h), then either our packer (same rate and channel
+// count) or libswresample (rate or channel change) writing into the caller's
+// buffer.
 //
 // Input is pulled through the caller's input procedure only when the decoder
 // has nothing left to give. The procedure's batch is read in place; each

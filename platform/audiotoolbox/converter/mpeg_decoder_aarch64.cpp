@@ -2,7 +2,7 @@
 
 namespace audiotoolbox::converter {
 
-MpegDecoder internal::preferredMpegDecoder() { return MpegDecoder::kLibavcodec; }
+MpegDecoder internal::preferredMpegDecoder(AVCodecID) { return MpegDecoder::kLibavcodec; }
 
 bool hasMpg123Decoder() { return false; }
 

@@ -3,7 +3,9 @@
 
 namespace audiotoolbox::converter {
 
-MpegDecoder internal::preferredMpegDecoder() { return MpegDecoder::kLibmpg123; }
+MpegDecoder internal::preferredMpegDecoder(AVCodecID codec) {
+  return codec == AV_CODEC_ID_MP2 ? MpegDecoder::kLibmpg123 : MpegDecoder::kLibavcodec;
+}
 
 bool hasMpg123Decoder() { return true; }
 
