@@ -2,8 +2,9 @@
 """End-to-end test of the assembled Audio Analyser bundle, started through its
 launcher: tones made by real encoders in several formats, the report checked
 against what was encoded, the PCM fingerprint against an independent decode,
-a folder's summary table and CSV, the bundle copied to a path with spaces, and
-a bundle without its runtime.
+a folder's summary table and CSV, loudness, range and peaks against FFmpeg's
+ebur128 filter (libebur128's measure) on programme made by real encoders, the
+bundle copied to a path with spaces, and a bundle without its runtime.
 
 With a display of a private desktop session around it (gui-desktop-session)
 and LauncherOnADisplayTest named, it checks the launcher-started program
@@ -55,6 +56,17 @@ def report(stdout):
         elif label and line.strip():
             fields[label] += "\n" + line.strip()
     return fields
+
+
+def ebur128(path):
+    """FFmpeg's ebur128 measure of a file: integrated LUFS, range LU, sample peak dBFS, true peak dBTP."""
+    log = subprocess.run(["ffmpeg", "-nostats", "-hide_banner", "-i", path, "-af", "ebur128=peak=true+sample",
+                          "-f", "null", "-"], capture_output=True, text=True, check=True).stderr
+    summary = log[log.rindex("Summary:"):]
+    pattern = {"integrated_lufs": r"I:\s+(-?[\d.]+) LUFS", "loudness_range_lu": r"LRA:\s+(-?[\d.]+) LU",
+               "sample_peak_dbfs": r"Sample peak:\s+Peak:\s+(-?[\d.]+) dBFS",
+               "true_peak_dbtp": r"True peak:\s+Peak:\s+(-?[\d.]+) dBFS"}
+    return {key: float(re.search(p, summary).group(1)) for key, p in pattern.items()}
 
 
 class AudioAnalyserTest(unittest.TestCase):
@@ -122,11 +134,14 @@ class AudioAnalyserTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn("1 of 4 files could not be analysed", result.stderr)
         lines = result.stdout.splitlines()
-        self.assertEqual(lines[0].split(), ["File", "Format", "Duration", "Loudness", "Fundamental"])
+        self.assertEqual(lines[0].split(), ["File", "Format", "Duration", "Loudness", "Range", "True", "peak",
+                                            "Fundamental"])
         table = {line.split("  ")[0]: line for line in lines[1:5]}
         self.assertEqual(sorted(table), ["broken.m4a", "disc 2/tone, again.flac", "tone.mp3", "tone.wav"])
         self.assertRegex(table["broken.m4a"], r"broken\.m4a\s+error: not an audio file")
-        self.assertRegex(table["tone.wav"], r"Linear PCM, 44100 Hz, 2 channels\s+2\.000 s\s+RMS -9\.0 dBFS\s+4[34]\d\.\d Hz \(A4\)")
+        # Under 3 s there is no loudness range.
+        self.assertRegex(table["tone.wav"], r"Linear PCM, 44100 Hz, 2 channels\s+2\.000 s\s+-6\.7 LUFS\s+none\s+"
+                                            r"-6\.0 dBTP\s+4[34]\d\.\d Hz \(A4\)")
 
         summary = os.path.join(out, "album, live.summary.csv")
         self.assertEqual(lines[5], "Summary: " + summary)
@@ -139,13 +154,87 @@ class AudioAnalyserTest(unittest.TestCase):
         self.assertAlmostEqual(float(rows["tone.mp3"]["fundamental_hz"]), TONE_HZ, delta=3)
         self.assertEqual(rows["tone.mp3"]["note"], "A4")
         self.assertEqual(rows["tone.wav"]["error"], "")
+        self.assertAlmostEqual(float(rows["tone.wav"]["integrated_lufs"]), -6.7, delta=0.1)
+        self.assertEqual(rows["tone.wav"]["loudness_range_lu"], "")
+        self.assertAlmostEqual(float(rows["tone.wav"]["true_peak_dbtp"]), -6.0, delta=0.1)
+        self.assertAlmostEqual(float(rows["tone.wav"]["sample_peak_dbfs"]), -6.0, delta=0.1)
         self.assertIn("not an audio file", rows["broken.m4a"]["error"])
         self.assertEqual(rows["broken.m4a"]["duration_s"], "")
+        self.assertEqual(rows["broken.m4a"]["integrated_lufs"], "")
         # A picture per analysed file, in the same sub-folders.
         for png in ["tone.spectrogram.png", "disc 2/tone, again.spectrogram.png"]:
             with open(os.path.join(out, png), "rb") as f:
                 self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
         self.assertFalse(os.path.exists(os.path.join(out, "broken.spectrogram.png")))
+
+    def test_loudness_and_peaks_match_ffmpeg_ebur128(self):
+        # Programme with loud and quiet passages (noise, a sweep, plucked chords with tremolo, a soft buzz),
+        # made by real encoders: lossless and lossy, mono, stereo and 5.1.
+        folder = os.path.join(self.folder, "programme")
+        os.makedirs(folder)
+        parts = []
+        for name, synth in [("noise", ["pinknoise", "vol", "0.1"]), ("sweep", ["sine", "100-6000", "vol", "0.15"]),
+                            ("chords", ["pluck", "C3", "pluck", "E4", "pluck", "G4", "tremolo", "3", "60", "vol", "0.5"]),
+                            ("buzz", ["square", "220", "vol", "0.01"]), ("bass", ["sine", "41", "vol", "0.3"])]:
+            part = os.path.join(folder, name + ".raw.wav")
+            subprocess.run(["sox", "-n", "-r", "48000", "-b", "16", "-c", "2", part, "synth", "6", *synth], check=True)
+            parts.append(part)
+        stereo = os.path.join(folder, "programme.raw.wav")
+        subprocess.run(["sox", *parts, stereo], check=True)
+        surround = os.path.join(folder, "surround.raw.wav")
+        # L R C LFE Ls Rs, each with its own mix of the two channels and its own level.
+        subprocess.run(["sox", stereo, surround, "remix", "1v0.7", "2v0.7", "1v0.4,2v0.4", "1v0.9,2v0.9", "2v0.5",
+                        "1v0.6"], check=True)
+        encoded = {
+            "programme.flac": ["flac", "--silent", "-f", "-o", "{out}", stereo],
+            "programme.mp3": ["lame", "--quiet", "-V", "2", stereo, "{out}"],
+            "programme.m4a": ["ffmpeg", "-v", "quiet", "-y", "-i", stereo, "-c:a", "aac", "-b:a", "160k", "{out}"],
+            "mono 44k.mp3": ["lame", "--quiet", "-b", "96", "-a", "--resample", "44.1", stereo, "{out}"],
+            "surround.flac": ["flac", "--silent", "-f", "--channel-map=none", "-o", "{out}", surround],
+        }
+        for name, command in encoded.items():
+            subprocess.run([a.replace("{out}", os.path.join(folder, name)) for a in command], check=True)
+        for p in parts + [stereo, surround]:
+            os.remove(p)
+        out = os.path.join(self.folder, "out-programme")
+        result = run(BUNDLE, folder, out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(out, "programme.summary.csv"), newline="") as f:
+            rows = {row["file"]: row for row in csv.DictReader(f)}
+        self.assertEqual(set(rows), set(encoded))
+        tolerance = {"integrated_lufs": 0.1, "loudness_range_lu": 0.5, "true_peak_dbtp": 0.3, "sample_peak_dbfs": 0.1}
+        for name in encoded:
+            reference = ebur128(os.path.join(folder, name))
+            for key, allowed in tolerance.items():
+                with self.subTest(file=name, measure=key):
+                    # FFmpeg prints a tenth: its own rounding is allowed on top.
+                    self.assertAlmostEqual(float(rows[name][key]), reference[key], delta=allowed + 0.05)
+
+    def test_noise_and_silence_have_no_pitch(self):
+        folder = os.path.join(self.folder, "unpitched")
+        os.makedirs(folder)
+        subprocess.run(["sox", "-n", "-r", "44100", "-b", "16", "-c", "2", os.path.join(folder, "hiss.wav"), "synth",
+                        "4", "whitenoise", "highpass", "4000", "vol", "0.3"], check=True)
+        subprocess.run(["sox", "-D", "-n", "-r", "44100", "-b", "16", "-c", "1", os.path.join(folder, "silence.wav"),
+                        "trim", "0", "4"], check=True)
+        subprocess.run(["flac", "--silent", "-f", "--delete-input-file", os.path.join(folder, "hiss.wav")], check=True)
+        out = os.path.join(self.folder, "out-unpitched")
+        result = run(BUNDLE, folder, out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(out, "unpitched.summary.csv"), newline="") as f:
+            rows = {row["file"]: row for row in csv.DictReader(f)}
+        for name in ["hiss.flac", "silence.wav"]:
+            with self.subTest(name):
+                self.assertEqual(rows[name]["fundamental_hz"], "")
+                self.assertEqual(rows[name]["note"], "")
+        # Silence has no loudness and no peaks to give; hiss has them all.
+        for key in ["integrated_lufs", "loudness_range_lu", "true_peak_dbtp", "sample_peak_dbfs"]:
+            self.assertEqual(rows["silence.wav"][key], "", key)
+            self.assertNotEqual(rows["hiss.flac"][key], "", key)
+        r = report(run(BUNDLE, os.path.join(folder, "silence.wav"), out).stdout)
+        self.assertEqual(r["Fundamental"], "no clear pitch")
+        self.assertEqual(r["Loudness"], "not measurable (silent, or shorter than 0.4 s)")
+        self.assertEqual(r["True peak"], "-inf dBTP, sample peak -inf dBFS")
 
     def test_sample_without_an_argument(self):
         result = run(BUNDLE, None, os.path.join(self.folder, "out-sample"))

@@ -45,13 +45,21 @@ TEST_P(DeclaredLengths, FromTheFileService) {
 }
 
 // FLAC: STREAMINFO's total, the rest of the last block as remainder; CAF: its
-// packet table (ffmpeg writes whole packets as valid); PCM: every frame.
+// packet table (ffmpeg writes whole packets as valid); PCM: every frame; MP4:
+// the edit list FFmpeg writes (its media time the priming, its duration the
+// length: what ffprobe reports), the rest of the packets as remainder.
 INSTANTIATE_TEST_SUITE_P(Fixtures, DeclaredLengths,
                          ::testing::Values(Declared{"flac-s16-stereo-44100.flac", 44100, 0, 11 * 4096 - 44100},
                                            Declared{"flac-variable-blocksize-stereo-22050.flac", 22050, 0, 0},
                                            Declared{"caf-alac-mono-44100.caf", 45056, 0, 0},
                                            Declared{"caf-s24be-mono-16000.caf", 4000, 0, 0},
-                                           Declared{"wav-s16-stereo-44100.wav", 22050, 0, 0}));
+                                           Declared{"wav-s16-stereo-44100.wav", 22050, 0, 0},
+                                           Declared{"m4a-aac-stereo-44100-moovlast.m4a", 44100, 1024, 956},
+                                           Declared{"m4a-aac-mono-16000-moovfirst.m4a", 16000, 1024, 384},
+                                           Declared{"m4a-alac-stereo-44100.m4a", 22050, 0, 6 * 4096 - 22050},
+                                           Declared{"mp4-flac-stereo-48000.mp4", 24000, 0, 6 * 4608 - 24000},
+                                           Declared{"mp4-mp3-stereo-44100.mp4", 44100, 1105,
+                                                    40 * 1152 - 1105 - 44100}));
 
 TEST(PacketTableInfo, UnknownWhereTheContainerDoesNotDeclareIt) {
   AudioFilePacketTableInfo info{};

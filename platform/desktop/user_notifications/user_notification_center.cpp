@@ -69,16 +69,18 @@ bool UserNotificationCenter::drainPendingDeliveries(std::chrono::milliseconds li
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + limit;
   std::unique_lock lock(mutex_);
-  size_t left = awaitingIdentifier_.size();
-  if (left == 0) return true;
+  if (awaitingIdentifier_.empty()) return true;
   lock.unlock();
   post([this] { startDraining(); });
   lock.lock();
-  left = awaitingIdentifier_.size();
-  while (left > 0) {
+  // A stall is a time without any answer; while other threads deliver, the
+  // number waiting may stay put although answers come.
+  uint64_t answersSeen = answers_;
+  while (!awaitingIdentifier_.empty()) {
     const Clock::time_point stall = std::min(end, Clock::now() + stallLimit);
-    if (!answered_.wait_until(lock, stall, [&] { return awaitingIdentifier_.size() < left; })) return false;
-    left = awaitingIdentifier_.size();
+    if (!answered_.wait_until(lock, stall, [&] { return awaitingIdentifier_.empty() || answers_ != answersSeen; }))
+      return false;
+    answersSeen = answers_;
   }
   return true;
 }
@@ -415,6 +417,7 @@ void UserNotificationCenter::notifyReplied(const std::shared_ptr<UserNotificatio
   {
     std::lock_guard lock(mutex_);
     awaitingIdentifier_.erase(notification.get());
+    ++answers_;
     answered_.notify_all();
     withdrawn = withdrawnWhileAwaiting_.erase(notification.get()) > 0;
     if (identifier && !withdrawn) {

@@ -148,8 +148,10 @@ class UserNotificationCenter {
   std::vector<std::shared_ptr<UserNotification>> delivered_;
   std::set<UserNotification*> awaitingIdentifier_;
   std::set<UserNotification*> withdrawnWhileAwaiting_;
-  // Signalled whenever a delivery leaves awaitingIdentifier_.
+  // Signalled whenever a delivery leaves awaitingIdentifier_, which counts
+  // them in answers_: a drain's progress while other threads still deliver.
   std::condition_variable answered_;
+  uint64_t answers_ = 0;
 
   // Work posted to the dispatch thread, one idle source for each.
   std::mutex postedMutex_;

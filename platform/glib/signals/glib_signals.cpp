@@ -30,7 +30,19 @@ constexpr unsigned kAuditArch = AUDIT_ARCH_AARCH64;
 // A seccomp filter for the calling thread only: rt_sigaction on SIGPIPE with
 // a new action fails with EPERM; queries and everything else pass. Filters
 // cannot be removed, so it is installed on a thread that ends right after.
+// ThreadSanitizer keeps the process's actions in a table of its own, which its
+// sigaction updates before making the system call: a change that seccomp
+// refuses takes effect there all the same.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kActionsGoThroughThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kActionsGoThroughThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool kActionsGoThroughThreadSanitizer = false;
+#endif
+
 bool refuseSigpipeChangesOnThisThread() {
+  if (kActionsGoThroughThreadSanitizer) return false;
   constexpr unsigned kAllow = 11;
   constexpr unsigned kDeny = 10;
   struct sock_filter program[] = {

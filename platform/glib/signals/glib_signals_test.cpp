@@ -18,23 +18,10 @@ sighandler_t currentSigpipeHandler() {
   return now.sa_handler;
 }
 
-// ThreadSanitizer keeps the process's handlers in a table of its own, which
-// it updates before making the system call: a change that seccomp refuses
-// still shows there, so what this test watches is not the kernel's.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kSignalsGoThroughThreadSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kSignalsGoThroughThreadSanitizer = __has_feature(thread_sanitizer);
-#else
-constexpr bool kSignalsGoThroughThreadSanitizer = false;
-#endif
-
 TEST(GlibSignals, TheSigpipeHandlerNeverChangesNotEvenForAMoment) {
-  if (kSignalsGoThroughThreadSanitizer) {
-    GTEST_SKIP() << "ThreadSanitizer stands between the process and its signal handlers";
-  }
   if (!layer::desktop::sigpipeChangesCanBeRefused()) {
-    GTEST_SKIP() << "seccomp does not bind this process's threads here (a user-mode emulator)";
+    GTEST_SKIP() << "seccomp does not bind this process's threads here (a user-mode emulator), or "
+                    "ThreadSanitizer stands between the process and its signal handlers";
   }
   struct sigaction mine {};
   mine.sa_handler = customHandler;

@@ -15,5 +15,5 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
          "leak:g_slice_free1\n";
 }
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
-  return "ignore_noninstrumented_modules=1:suppressions=" LAYER_PLAYER_TSAN_SUPPRESSIONS;
+  return "ignore_noninstrumented_modules=1:second_deadlock_stack=1:history_size=4:suppressions=" LAYER_PLAYER_TSAN_SUPPRESSIONS;
 }

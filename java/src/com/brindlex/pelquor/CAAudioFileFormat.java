@@ -91,8 +91,8 @@ public class CAAudioFileFormat extends AudioFileFormat {
     /**
      * The frames the decoded stream gives at the source's rate, when they are
      * known exactly: PCM, whose packets are its frames, FLAC, whose decoder
-     * gives the frames STREAMINFO declares, and lossy audio trimmed to the
-     * length its container declares. {@code AudioSystem.NOT_SPECIFIED}
+     * gives the frames STREAMINFO declares, and audio trimmed to the length
+     * its container declares (see {@link #trimsEncoderFrames}). {@code AudioSystem.NOT_SPECIFIED}
      * otherwise (an ALAC container may declare more frames than its last
      * packet holds).
      */
@@ -107,13 +107,15 @@ public class CAAudioFileFormat extends AudioFileFormat {
 
     /**
      * Whether the decoded stream drops the encoder's priming and remainder
-     * frames: lossy codecs, whose decoders give every frame of every packet,
-     * where the container declares the audio's own length.
+     * frames, where the container declares the audio's own length: for lossy
+     * codecs, whose decoders give every frame of every packet, and for any
+     * codec whose container puts frames before the audio (an MP4 edit list
+     * that starts past the media's first frame).
      */
     boolean trimsEncoderFrames() {
         String codec = getFormat().getEncoding().toString();
         boolean lossy = codec.equals(".mp3") || codec.equals(".mp2") || codec.equals(".mp1") || codec.equals("aac ");
-        return lossy && validFrames >= 0;
+        return validFrames >= 0 && (lossy || primingFrames > 0);
     }
 
     /** The frames the decoded stream drops before the audio. */

@@ -25,8 +25,9 @@ import javax.sound.sampled.spi.FormatConversionProvider;
  * declares the encoder's delay and padding; at the source's rate), so
  * {@code AudioSystem.write} can write it to an {@code OutputStream}. Lossy
  * audio is gapless where the file declares the encoder's frames (an MP3's
- * LAME or FFmpeg tag, a CAF packet table): they are dropped from the decoded
- * stream, so it has the original's length. A {@link CACodecInputStream} used
+ * LAME or FFmpeg tag, a CAF packet table, an MP4 edit list or iTunSMPB
+ * comment): they are dropped from the decoded stream, so it has the
+ * original's length. A {@link CACodecInputStream} used
  * directly gives every frame the packets hold.
  */
 public final class CAFormatConversionProvider extends FormatConversionProvider {

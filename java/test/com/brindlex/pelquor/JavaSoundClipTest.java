@@ -56,13 +56,21 @@ class JavaSoundClipTest {
             play(clip, mp3, 50);
             ProcessResources.collectUntil(() -> false, 10);
             int descriptors = ProcessResources.openDescriptors();
-            long resident = ProcessResources.residentBytes();
-            play(clip, mp3, 1000);
-            assertTrue(ProcessResources.collectUntil(() -> ProcessResources.openDescriptors() <= descriptors + 2, 200),
-                    "open descriptors: " + descriptors + " before, " + ProcessResources.openDescriptors() + " after");
-            ProcessResources.collectUntil(() -> false, 5);
-            long grown = ProcessResources.residentBytes() - resident;
-            assertTrue(grown < 64 * MIB, "resident memory grew by " + grown / MIB + " MiB");
+            // Memory is measured after a first round (which also fills an
+            // allocator's quarantine under the sanitizers); the second must
+            // fit in what the first one left.
+            long[] resident = new long[2];
+            for (int round = 0; round < 2; round++) {
+                play(clip, mp3, 500);
+                assertTrue(ProcessResources.collectUntil(
+                        () -> ProcessResources.openDescriptors() <= descriptors + 2, 200),
+                        "round " + round + ": open descriptors " + descriptors + " before, "
+                        + ProcessResources.openDescriptors() + " after");
+                ProcessResources.collectUntil(() -> false, 5);
+                resident[round] = ProcessResources.residentBytes();
+            }
+            long grown = resident[1] - resident[0];
+            assertTrue(grown < 32 * MIB, "resident memory grew by " + grown / MIB + " MiB in the second round");
         } finally {
             clip.close();
         }

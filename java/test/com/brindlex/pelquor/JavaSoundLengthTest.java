@@ -31,8 +31,8 @@ class JavaSoundLengthTest {
 
     /**
      * Files whose container declares the audio's length (FLAC STREAMINFO, CAF
-     * packet tables, the frames of PCM); {@code fromStream}: the first bytes of
-     * a stream tell it too.
+     * packet tables, the frames of PCM, MP4 edit lists over the sample
+     * durations); {@code fromStream}: the first bytes of a stream tell it too.
      */
     static Stream<Arguments> declaredLengths() {
         return Stream.of(
@@ -44,7 +44,12 @@ class JavaSoundLengthTest {
                 Arguments.of("caf-aac-stereo-44100.caf", false),
                 Arguments.of("caf-alac-mono-44100.caf", false),
                 Arguments.of("aifc-sowt-stereo-22050.aifc", false),
-                Arguments.of("aifc-fl32-stereo-44100.aifc", false));
+                Arguments.of("aifc-fl32-stereo-44100.aifc", false),
+                Arguments.of("m4a-aac-stereo-44100-moovlast.m4a", true),
+                Arguments.of("m4a-aac-mono-16000-moovfirst.m4a", true),
+                Arguments.of("m4a-alac-stereo-44100.m4a", true),
+                Arguments.of("mp4-flac-stereo-48000.mp4", true),
+                Arguments.of("mp4-mp3-stereo-44100.mp4", true));
     }
 
     @ParameterizedTest(name = "{0}")
@@ -111,10 +116,10 @@ class JavaSoundLengthTest {
         AudioFormat source = packets.getFormat();
         String codec = source.getEncoding().toString();
         boolean exact = codec.equals("flac") || codec.equals("lpcm");
-        float rate = exact ? 48000 : source.getSampleRate();
+        float rate = !exact ? source.getSampleRate() : source.getSampleRate() == 48000 ? 44100 : 48000;
         AudioFormat target = new AudioFormat(PCM, rate, 16, source.getChannels(), 2 * source.getChannels(), rate,
                 false);
-        long expected = codec.equals("aac ") ? ffprobeFrames(name) : AudioSystem.NOT_SPECIFIED;
+        long expected = codec.equals("aac ") || codec.equals(".mp3") ? ffprobeFrames(name) : AudioSystem.NOT_SPECIFIED;
         try (AudioInputStream pcm = AudioSystem.getAudioInputStream(target, packets)) {
             assertEquals(expected, pcm.getFrameLength());
         }

@@ -64,9 +64,9 @@ class JavaSoundReaderTest {
                 new Container("mp3-id3v2-id3v1-stereo-44100.mp3", "MP3", ".mp3", true, 44100, true),
                 new Container("mp2-stereo-48000.mp2", "MP2", ".mp2", true, 42 * 1152, true),
                 new Container("adts-aac-stereo-44100.aac", "AAC", "aac ", true, 45 * 1024, true),
-                new Container("m4a-aac-stereo-44100-moovlast.m4a", "M4A", "aac ", true, 45 * 1024, true),
-                new Container("m4a-aac-mono-16000-moovfirst.m4a", "M4A", "aac ", true, 17 * 1024, true),
-                new Container("m4a-alac-stereo-44100.m4a", "M4A", "alac", true, -1, true),
+                new Container("m4a-aac-stereo-44100-moovlast.m4a", "M4A", "aac ", true, 44100, true),
+                new Container("m4a-aac-mono-16000-moovfirst.m4a", "M4A", "aac ", true, 16000, true),
+                new Container("m4a-alac-stereo-44100.m4a", "M4A", "alac", true, 22050, true),
                 new Container("flac-s16-stereo-44100.flac", "FLAC", "flac", true, 44100, true));
     }
 
@@ -427,6 +427,6 @@ class JavaSoundReaderTest {
         assertEquals(padded.length, in.available(), "left where it was");
         Path file = dir.resolve("padded.m4a");
         Files.write(file, padded);
-        assertEquals(45 * 1024, AudioSystem.getAudioFileFormat(file.toFile()).getFrameLength());
+        assertEquals(44100, AudioSystem.getAudioFileFormat(file.toFile()).getFrameLength());
     }
 }

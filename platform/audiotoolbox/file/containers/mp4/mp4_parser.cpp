@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
+#include "platform/audiotoolbox/file/containers/mp4/mp4_boxes.h"
+#include "platform/audiotoolbox/file/containers/mp4/mp4_declared_length.h"
 #include "platform/audiotoolbox/file/shared/alac_config.h"
 #include "platform/audiotoolbox/file/shared/byte_order.h"
 #include "platform/audiotoolbox/file/shared/flac_metadata.h"
@@ -20,56 +21,18 @@ constexpr uint64_t kMaxMovieBytes = 256u << 20;
 // bound them by their size, streams (whose size is unknown) by this.
 constexpr uint64_t kMaxStreamConstantSizePackets = 1u << 20;
 
-constexpr uint32_t box(const char (&code)[5]) { return fourCharCode(code); }
-
-// A box body in memory.
-struct Span {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-};
-
-// Calls `visit` with each child box (type, body) of a box body; false when a child's size is broken.
-bool forEachBox(Span body, const std::function<bool(uint32_t, Span)>& visit) {
-  size_t at = 0;
-  while (body.size - at >= 8) {
-    uint64_t size = read_be32(body.data + at);
-    uint32_t type = read_be32(body.data + at + 4);
-    size_t header = 8;
-    if (size == 1) {
-      if (body.size - at < 16) return false;
-      size = read_be64(body.data + at + 8);
-      header = 16;
-    } else if (size == 0) {
-      size = body.size - at;
-    }
-    if (size < header || size > body.size - at) return false;
-    if (!visit(type, Span{body.data + at + header, static_cast<size_t>(size - header)})) return true;
-    at += static_cast<size_t>(size);
-  }
-  return true;
-}
-
-std::optional<Span> child(Span body, uint32_t type) {
-  std::optional<Span> found;
-  forEachBox(body, [&](uint32_t t, Span s) {
-    if (t != type) return true;
-    found = s;
-    return false;
-  });
-  return found;
-}
-
 // What one audio track holds.
 struct Track {
   AudioStreamBasicDescription format{};
   std::vector<uint8_t> cookie;
   uint32_t packetSizeBound = 0;          // the codec's limit
   uint32_t declaredPacketSizeBound = 0;  // what the codec's config declares
-  Span stbl;
+  BoxSpan trak;
+  BoxSpan stbl;
 };
 
 // The codec of a sample entry; false when it is not one these services read.
-bool readSampleEntry(uint32_t type, Span entry, Track& track) {
+bool readSampleEntry(uint32_t type, BoxSpan entry, Track& track) {
   // SampleEntry (8) + AudioSampleEntry fields (20), the QuickTime versions longer.
   if (entry.size < 28) return false;
   const uint8_t* p = entry.data;
@@ -86,16 +49,16 @@ bool readSampleEntry(uint32_t type, Span entry, Track& track) {
     children += 36;
   }
   if (children > entry.size) return false;
-  Span boxes{p + children, entry.size - children};
-  std::optional<Span> esds = child(boxes, box("esds"));
+  BoxSpan boxes{p + children, entry.size - children};
+  std::optional<BoxSpan> esds = childBox(boxes, boxType("esds"));
   if (!esds) {
-    if (std::optional<Span> wave = child(boxes, box("wave"))) esds = child(*wave, box("esds"));
+    if (std::optional<BoxSpan> wave = childBox(boxes, boxType("wave"))) esds = childBox(*wave, boxType("esds"));
   }
-  if (type == box("mp4a") && esds && esds->size > 4) {
+  if (type == boxType("mp4a") && esds && esds->size > 4) {
     std::optional<EsDescriptor> es = parseEsDescriptor(esds->data + 4, esds->size - 4);
     if (!es) return false;
     if (es->objectTypeIndication == 0x6B || es->objectTypeIndication == 0x69) {
-      type = box(".mp3");
+      type = boxType(".mp3");
     } else {
       std::optional<AudioSpecificConfig> config =
           parseAudioSpecificConfig(es->decoderSpecificInfo.data(), es->decoderSpecificInfo.size());
@@ -107,7 +70,7 @@ bool readSampleEntry(uint32_t type, Span entry, Track& track) {
       return true;
     }
   }
-  if (type == box(".mp3") || type == box("mp3 ")) {
+  if (type == boxType(".mp3") || type == boxType("mp3 ")) {
     if (!plausibleRate(rate) || (channels != 1 && channels != 2)) return false;
     AudioStreamBasicDescription& f = track.format;
     f.mSampleRate = rate;
@@ -116,8 +79,8 @@ bool readSampleEntry(uint32_t type, Span entry, Track& track) {
     f.mChannelsPerFrame = channels;
     return true;
   }
-  if (type == box("alac")) {
-    std::optional<Span> config = child(boxes, box("alac"));
+  if (type == boxType("alac")) {
+    std::optional<BoxSpan> config = childBox(boxes, boxType("alac"));
     if (!config || config->size < 4) return false;
     std::optional<AlacConfig> alac = findAlacConfig(config->data + 4, config->size - 4);
     if (!alac) return false;
@@ -126,8 +89,8 @@ bool readSampleEntry(uint32_t type, Span entry, Track& track) {
     track.declaredPacketSizeBound = alac->maxFrameBytes;
     return true;
   }
-  if (type == box("fLaC")) {
-    std::optional<Span> dfla = child(boxes, box("dfLa"));
+  if (type == boxType("fLaC")) {
+    std::optional<BoxSpan> dfla = childBox(boxes, boxType("dfLa"));
     // FullBox, then metadata blocks; STREAMINFO comes first.
     if (!dfla || dfla->size < 8 + kFlacStreamInfoBytes || (dfla->data[4] & 0x7F) != 0) return false;
     const uint8_t* info = dfla->data + 8;
@@ -143,12 +106,12 @@ bool readSampleEntry(uint32_t type, Span entry, Track& track) {
 
 // Every packet's place from the sample table; `inputSize` drops packets
 // beyond a truncated file's end.
-OSStatus buildSamples(Span stbl, std::optional<uint64_t> inputSize, std::vector<TablePacket>& out) {
-  std::optional<Span> stsz = child(stbl, box("stsz"));
-  std::optional<Span> stz2 = child(stbl, box("stz2"));
-  std::optional<Span> stsc = child(stbl, box("stsc"));
-  std::optional<Span> stco = child(stbl, box("stco"));
-  std::optional<Span> co64 = child(stbl, box("co64"));
+OSStatus buildSamples(BoxSpan stbl, std::optional<uint64_t> inputSize, std::vector<TablePacket>& out) {
+  std::optional<BoxSpan> stsz = childBox(stbl, boxType("stsz"));
+  std::optional<BoxSpan> stz2 = childBox(stbl, boxType("stz2"));
+  std::optional<BoxSpan> stsc = childBox(stbl, boxType("stsc"));
+  std::optional<BoxSpan> stco = childBox(stbl, boxType("stco"));
+  std::optional<BoxSpan> co64 = childBox(stbl, boxType("co64"));
   if ((!stsz && !stz2) || !stsc || (!stco && !co64)) return kAudioFileInvalidFileError;
 
   uint64_t sampleCount = 0;
@@ -180,7 +143,7 @@ OSStatus buildSamples(Span stbl, std::optional<uint64_t> inputSize, std::vector<
   };
 
   bool wide = !stco;
-  Span offsets = wide ? *co64 : *stco;
+  BoxSpan offsets = wide ? *co64 : *stco;
   if (offsets.size < 8) return kAudioFileInvalidFileError;
   uint64_t chunkCount = read_be32(offsets.data + 4);
   if (chunkCount > (offsets.size - 8) / (wide ? 8 : 4)) return kAudioFileInvalidFileError;
@@ -219,30 +182,31 @@ OSStatus buildSamples(Span stbl, std::optional<uint64_t> inputSize, std::vector<
 bool looksLikeMp4(const uint8_t* p, size_t size) {
   if (size < 8) return false;
   uint32_t type = read_be32(p + 4);
-  return type == box("ftyp") || type == box("moov") || type == box("mdat") || type == box("wide") ||
-         type == box("free") || type == box("skip");
+  return type == boxType("ftyp") || type == boxType("moov") || type == boxType("mdat") || type == boxType("wide") ||
+         type == boxType("free") || type == boxType("skip");
 }
 
 Mp4Parser::Mp4Parser(const ParseContext& context) : ContainerParser(context) { info_.fileType = kAudioFileMPEG4Type; }
 
 OSStatus Mp4Parser::readMovie(const uint8_t* data, size_t size) {
   std::optional<Track> found;
-  bool broken = !forEachBox(Span{data, size}, [&](uint32_t type, Span trak) {
-    if (type != box("trak")) return true;
-    std::optional<Span> mdia = child(trak, box("mdia"));
-    std::optional<Span> hdlr = mdia ? child(*mdia, box("hdlr")) : std::nullopt;
-    if (!hdlr || hdlr->size < 12 || read_be32(hdlr->data + 8) != box("soun")) return true;
-    std::optional<Span> minf = child(*mdia, box("minf"));
-    std::optional<Span> stbl = minf ? child(*minf, box("stbl")) : std::nullopt;
-    std::optional<Span> stsd = stbl ? child(*stbl, box("stsd")) : std::nullopt;
+  bool broken = !forEachBox(BoxSpan{data, size}, [&](uint32_t type, BoxSpan trak) {
+    if (type != boxType("trak")) return true;
+    std::optional<BoxSpan> mdia = childBox(trak, boxType("mdia"));
+    std::optional<BoxSpan> hdlr = mdia ? childBox(*mdia, boxType("hdlr")) : std::nullopt;
+    if (!hdlr || hdlr->size < 12 || read_be32(hdlr->data + 8) != boxType("soun")) return true;
+    std::optional<BoxSpan> minf = childBox(*mdia, boxType("minf"));
+    std::optional<BoxSpan> stbl = minf ? childBox(*minf, boxType("stbl")) : std::nullopt;
+    std::optional<BoxSpan> stsd = stbl ? childBox(*stbl, boxType("stsd")) : std::nullopt;
     if (!stsd || stsd->size < 8 || read_be32(stsd->data + 4) == 0) return true;
     Track track;
     bool usable = false;
-    forEachBox(Span{stsd->data + 8, stsd->size - 8}, [&](uint32_t entryType, Span entry) {
+    forEachBox(BoxSpan{stsd->data + 8, stsd->size - 8}, [&](uint32_t entryType, BoxSpan entry) {
       usable = readSampleEntry(entryType, entry, track);
       return false;  // only the first entry describes the samples
     });
     if (!usable) return true;
+    track.trak = trak;
     track.stbl = *stbl;
     found = track;
     return false;
@@ -257,6 +221,11 @@ OSStatus Mp4Parser::readMovie(const uint8_t* data, size_t size) {
   info_.packetSizeUpperBound = found->packetSizeBound;
   info_.declaredPacketSizeBound = found->declaredPacketSizeBound;
   info_.packetCount = packets.size();
+  if (std::optional<Mp4DeclaredLength> length =
+          readMp4DeclaredLength(BoxSpan{data, size}, found->trak, found->format.mSampleRate)) {
+    info_.validFrames = length->validFrames;
+    info_.primingFrames = length->primingFrames;
+  }
   if (!packets.empty()) info_.dataOffset = packets.front().offset;
   if (!samples_.begin(std::move(packets)) && !scanning()) return kAudioFileStreamError_NotOptimized;
   return noErr;
@@ -279,7 +248,7 @@ Step Mp4Parser::step(const uint8_t* data, size_t size, uint64_t offset, bool atE
       std::optional<uint64_t> left = bytesAfter(offset);
       if (boxSize == 0) {
         if (!left) {
-          if (boxType_ != box("mdat")) return Step::failed(kAudioFileInvalidFileError);
+          if (boxType_ != boxType("mdat")) return Step::failed(kAudioFileInvalidFileError);
           boxSize = UINT64_MAX;  // a stream's last box
         } else {
           boxSize = *left;
@@ -287,17 +256,17 @@ Step Mp4Parser::step(const uint8_t* data, size_t size, uint64_t offset, bool atE
       }
       if (boxSize < header) return Step::failed(kAudioFileInvalidFileError);
       boxBytes_ = boxSize == UINT64_MAX ? UINT64_MAX : boxSize - header;
-      if (boxType_ == box("ftyp") && boxBytes_ >= 4 && boxBytes_ <= 4096) {
+      if (boxType_ == boxType("ftyp") && boxBytes_ >= 4 && boxBytes_ <= 4096) {
         state_ = State::Box;
         return Step::consumed(header);
       }
-      if (boxType_ == box("moov")) {
+      if (boxType_ == boxType("moov")) {
         if (sawMovie_) return Step::skip(boxSize);  // only the first counts
         if (boxBytes_ > kMaxMovieBytes || (left && boxSize > *left)) return Step::failed(kAudioFileInvalidFileError);
         state_ = State::Box;
         return Step::consumed(header);
       }
-      if (boxType_ == box("mdat") && !scanning()) {
+      if (boxType_ == boxType("mdat") && !scanning()) {
         return Step::failed(kAudioFileStreamError_NotOptimized);  // a stream cannot keep packets it cannot place
       }
       if (boxSize == UINT64_MAX) return Step::done();
@@ -306,9 +275,10 @@ Step Mp4Parser::step(const uint8_t* data, size_t size, uint64_t offset, bool atE
     case State::Box: {
       if (size < boxBytes_) return atEnd ? Step::failed(kAudioFileInvalidFileError) : Step::needMore(boxBytes_);
       state_ = State::BoxHeader;
-      if (boxType_ == box("ftyp")) {
+      if (boxType_ == boxType("ftyp")) {
         uint32_t brand = read_be32(data);
-        if (brand == box("M4A ") || brand == box("M4B ") || brand == box("M4P ")) info_.fileType = kAudioFileM4AType;
+        if (brand == boxType("M4A ") || brand == boxType("M4B ") || brand == boxType("M4P "))
+          info_.fileType = kAudioFileM4AType;
         return Step::consumed(boxBytes_);
       }
       sawMovie_ = true;

@@ -2,7 +2,9 @@
 // AAC, ALAC, FLAC or MP3. Its sample table ('stsz', 'stsc', 'stco'/'co64')
 // gives every packet's place. A file may have 'moov' before or after 'mdat';
 // a stream needs 'moov' first ('optm' otherwise), because the packets cannot
-// be told apart without it.
+// be told apart without it. The audio's own length and the encoder's priming
+// frames come from the track's edit list, an iTunSMPB comment or the sample
+// durations (see mp4_declared_length.h).
 //
 // Cookies: AAC the ES descriptor of 'esds' (see mpeg4_descriptors.h), ALAC
 // the 24-byte config of the 'alac' box (see alac_config.h), FLAC the

@@ -1,5 +1,7 @@
 package com.brindlex.examples.analyser;
 
+import com.brindlex.examples.analyser.commandline.CommandLine;
+import com.brindlex.examples.analyser.window.AnalyserWindow;
 import java.lang.reflect.InvocationTargetException;
 import java.nio.file.Files;
 import java.nio.file.Path;
