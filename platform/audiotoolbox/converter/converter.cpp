@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "platform/audiotoolbox/converter/libavcodec_decoder.h"
 #include "platform/audiotoolbox/converter/magic_cookie.h"
 #include "platform/audiotoolbox/converter/pcm_packer.h"
 
@@ -44,19 +45,27 @@ bool resamplesIn16Bits(AVSampleFormat in, AVSampleFormat out) {
 }  // namespace
 
 OpaqueAudioConverter::OpaqueAudioConverter(const AudioStreamBasicDescription& source,
-                                           const AudioStreamBasicDescription& target, AVCodecID codec, PcmTarget pcm)
-    : source_(source), target_(target), codec_(codec), pcm_(pcm) {}
+                                           const AudioStreamBasicDescription& target, AVCodecID codec, PcmTarget pcm,
+                                           MpegDecoder mpegDecoder)
+    : source_(source), target_(target), codec_(codec), pcm_(pcm), mpegDecoder_(mpegDecoder) {}
 
 OSStatus OpaqueAudioConverter::create(const AudioStreamBasicDescription& source,
                                       const AudioStreamBasicDescription& target,
                                       std::unique_ptr<OpaqueAudioConverter>& converter) {
+  return create(source, target, mpegDecoderFor(decoderForSource(source).value_or(AV_CODEC_ID_NONE)), converter);
+}
+
+OSStatus OpaqueAudioConverter::create(const AudioStreamBasicDescription& source,
+                                      const AudioStreamBasicDescription& target, MpegDecoder mpegDecoder,
+                                      std::unique_ptr<OpaqueAudioConverter>& converter) {
   const std::optional<AVCodecID> codec = decoderForSource(source);
   const std::optional<PcmTarget> pcm = pcmTargetFromDescription(target);
   if (!codec || !pcm || avcodec_find_decoder(*codec) == nullptr) return kAudioConverterErr_FormatNotSupported;
+  if (mpegDecoder == MpegDecoder::kLibmpg123 && isChosenMpegCodec(*codec) && !hasMpg123Decoder()) {
+    return kAudioConverterErr_FormatNotSupported;
+  }
   silenceLibraryLogging();
-  std::unique_ptr<OpaqueAudioConverter> made(new OpaqueAudioConverter(source, target, *codec, *pcm));
-  made->frame_.reset(av_frame_alloc());
-  if (!made->frame_) return kAudioConverterErr_UnspecifiedError;
+  std::unique_ptr<OpaqueAudioConverter> made(new OpaqueAudioConverter(source, target, *codec, *pcm, mpegDecoder));
   // Formats that carry everything in their packets or the description are
   // opened now; the others wait for their cookie or the first fill.
   if (sourceIsHeaderless(*codec)) {
@@ -68,29 +77,11 @@ OSStatus OpaqueAudioConverter::create(const AudioStreamBasicDescription& source,
 
 OSStatus OpaqueAudioConverter::openDecoder() {
   decoder_.reset();
-  const AVCodec* codec = avcodec_find_decoder(codec_);
-  std::unique_ptr<AVCodecContext, CodecContextDeleter> context(avcodec_alloc_context3(codec));
-  if (!context) return kAudioConverterErr_UnspecifiedError;
-  if (source_.mSampleRate >= 1) context->sample_rate = static_cast<int>(source_.mSampleRate);
-  if (source_.mChannelsPerFrame > 0) {
-    av_channel_layout_default(&context->ch_layout, static_cast<int>(source_.mChannelsPerFrame));
+  frameValid_ = false;
+  if (isChosenMpegCodec(codec_) && mpegDecoder_ == MpegDecoder::kLibmpg123) {
+    return openMpg123Decoder(codec_, pcm_, decoder_);
   }
-  if (sourceIsHeaderless(codec_)) {
-    context->block_align = static_cast<int>(source_.mBytesPerFrame);
-    context->bits_per_coded_sample = static_cast<int>(source_.mBitsPerChannel);
-  }
-  if (!extradata_.empty()) {
-    context->extradata = static_cast<uint8_t*>(av_mallocz(extradata_.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (context->extradata == nullptr) return kAudioConverterErr_UnspecifiedError;
-    std::memcpy(context->extradata, extradata_.data(), extradata_.size());
-    context->extradata_size = static_cast<int>(extradata_.size());
-  }
-  // Decoding runs on the caller's thread; the layer starts no threads.
-  context->thread_count = 1;
-  framePool_.attach(context.get());
-  if (avcodec_open2(context.get(), codec, nullptr) < 0) return kAudioConverterErr_UnspecifiedError;
-  decoder_ = std::move(context);
-  return noErr;
+  return LibavcodecDecoder::open(codec_, source_, extradata_, decoder_);
 }
 
 OSStatus OpaqueAudioConverter::setMagicCookie(const void* cookie, UInt32 size) {
@@ -127,8 +118,7 @@ OSStatus OpaqueAudioConverter::getProperty(AudioConverterPropertyID property, UI
 }
 
 void OpaqueAudioConverter::reset() {
-  if (decoder_) avcodec_flush_buffers(decoder_.get());
-  av_frame_unref(frame_.get());
+  if (decoder_) decoder_->flush();
   frameValid_ = false;
   frameOffset_ = 0;
   batchData_ = nullptr;
@@ -192,19 +182,9 @@ bool OpaqueAudioConverter::sendNextPacket(OSStatus& status) {
   }
   // An empty packet would tell the decoder that the input has ended.
   if (size == 0) return true;
-  // The decoder may keep a packet beyond the next pull, and the caller's batch
-  // is only valid until then: it gets its own copy of the compressed bytes.
-  const AVPacket* packet = packet_.fill(data, size);
-  if (packet == nullptr) {
-    status = kAudioConverterErr_UnspecifiedError;
-    return false;
-  }
-  const int result = avcodec_send_packet(decoder_.get(), packet);
-  if (result == AVERROR(ENOMEM)) {
-    status = kAudioConverterErr_UnspecifiedError;
-    return false;
-  }
-  if (result < 0 && ++consecutiveErrors_ > kMaxConsecutiveDecodeErrors) {
+  const PacketDecoder::Result result = decoder_->send(data, size);
+  if (result == PacketDecoder::Result::kFailed ||
+      (result == PacketDecoder::Result::kDamaged && ++consecutiveErrors_ > kMaxConsecutiveDecodeErrors)) {
     status = kAudioConverterErr_UnspecifiedError;
     return false;
   }
@@ -214,23 +194,19 @@ bool OpaqueAudioConverter::sendNextPacket(OSStatus& status) {
 OpaqueAudioConverter::Next OpaqueAudioConverter::decodeNextFrame(AudioConverterComplexInputDataProc proc,
                                                                  void* userData, OSStatus& status) {
   for (;;) {
-    const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
-    if (received == 0) {
-      if (frame_->nb_samples <= 0 || frame_->ch_layout.nb_channels <= 0 || frame_->sample_rate <= 0) {
-        av_frame_unref(frame_.get());
-        continue;
-      }
+    const PacketDecoder::Result received = decoder_->receive(frame_);
+    if (received == PacketDecoder::Result::kOk) {
       consecutiveErrors_ = 0;
       frameValid_ = true;
       frameOffset_ = 0;
       return Next::kFrame;
     }
-    if (received == AVERROR_EOF) {
+    if (received == PacketDecoder::Result::kEnded) {
       decoderDrained_ = true;
       return Next::kEnd;
     }
-    if (received != AVERROR(EAGAIN)) {
-      if (++consecutiveErrors_ > kMaxConsecutiveDecodeErrors) {
+    if (received != PacketDecoder::Result::kNeedsInput) {
+      if (received == PacketDecoder::Result::kFailed || ++consecutiveErrors_ > kMaxConsecutiveDecodeErrors) {
         status = kAudioConverterErr_UnspecifiedError;
         return Next::kError;
       }
@@ -242,7 +218,7 @@ OpaqueAudioConverter::Next OpaqueAudioConverter::decodeNextFrame(AudioConverterC
         return Next::kEnd;
       }
       drainSent_ = true;
-      avcodec_send_packet(decoder_.get(), nullptr);
+      decoder_->sendEnd();
       continue;
     }
     status = noErr;
@@ -253,39 +229,39 @@ OpaqueAudioConverter::Next OpaqueAudioConverter::decodeNextFrame(AudioConverterC
   }
 }
 
-bool OpaqueAudioConverter::frameNeedsResampler(const AVFrame& frame) const {
-  return frame.ch_layout.nb_channels != pcm_.channels || (pcm_.sampleRate != 0 && frame.sample_rate != pcm_.sampleRate);
+bool OpaqueAudioConverter::frameNeedsResampler(const DecodedFrame& frame) const {
+  return frame.channels != pcm_.channels || (pcm_.sampleRate != 0 && frame.sampleRate != pcm_.sampleRate);
 }
 
 bool OpaqueAudioConverter::resamplerWritesTarget() const {
   return !pcm_.bigEndian && (pcm_.bitsPerSample == 16 || pcm_.bitsPerSample == 32);
 }
 
-OSStatus OpaqueAudioConverter::configureResampler(const AVFrame& frame) {
-  const int inChannels = frame.ch_layout.nb_channels;
-  if (resampler_ && resamplerInRate_ == frame.sample_rate && resamplerInChannels_ == inChannels &&
+OSStatus OpaqueAudioConverter::configureResampler(const DecodedFrame& frame) {
+  const int inChannels = frame.channels;
+  if (resampler_ && resamplerInRate_ == frame.sampleRate && resamplerInChannels_ == inChannels &&
       resamplerInFormat_ == frame.format) {
     return noErr;
   }
   resampler_.reset();
   resamplerFlushed_ = false;
   AVChannelLayout inLayout{};
-  if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+  if (frame.layout == nullptr) {
     av_channel_layout_default(&inLayout, inChannels);
-  } else if (av_channel_layout_copy(&inLayout, &frame.ch_layout) < 0) {
+  } else if (av_channel_layout_copy(&inLayout, frame.layout) < 0) {
     return kAudioConverterErr_UnspecifiedError;
   }
   AVChannelLayout outLayout{};
   av_channel_layout_default(&outLayout, pcm_.channels);
   const AVSampleFormat outFormat =
       pcm_.bitsPerSample == 16 && resamplerWritesTarget() ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S32;
-  const int outRate = pcm_.sampleRate != 0 ? pcm_.sampleRate : frame.sample_rate;
+  const int outRate = pcm_.sampleRate != 0 ? pcm_.sampleRate : frame.sampleRate;
   // A context whose swr_init failed is not safe to initialise again: each
   // engine gets a fresh one.
   auto make = [&](SwrEngine engine) -> std::unique_ptr<SwrContext, ResamplerDeleter> {
     SwrContext* made = nullptr;
     if (swr_alloc_set_opts2(&made, &outLayout, outFormat, outRate, &inLayout, static_cast<AVSampleFormat>(frame.format),
-                            frame.sample_rate, 0, nullptr) < 0) {
+                            frame.sampleRate, 0, nullptr) < 0) {
       return nullptr;
     }
     std::unique_ptr<SwrContext, ResamplerDeleter> resampler(made);
@@ -302,7 +278,7 @@ OSStatus OpaqueAudioConverter::configureResampler(const AVFrame& frame) {
     if (engine == SWR_ENGINE_SOXR && pcm_.bitsPerSample > 16) {
       av_opt_set_double(resampler.get(), "precision", kResamplerPrecisionWide, 0);
     }
-    if (engine == SWR_ENGINE_SOXR && outRate != frame.sample_rate &&
+    if (engine == SWR_ENGINE_SOXR && outRate != frame.sampleRate &&
         resamplesIn16Bits(static_cast<AVSampleFormat>(frame.format), outFormat)) {
       // In 16-bit integers the SoX engine dithers its output with noise seeded
       // from the clock and its own address, so the same input gives different
@@ -321,7 +297,7 @@ OSStatus OpaqueAudioConverter::configureResampler(const AVFrame& frame) {
   av_channel_layout_uninit(&outLayout);
   if (!resampler) return kAudioConverterErr_UnspecifiedError;
   resampler_ = std::move(resampler);
-  resamplerInRate_ = frame.sample_rate;
+  resamplerInRate_ = frame.sampleRate;
   resamplerInChannels_ = inChannels;
   resamplerInFormat_ = static_cast<AVSampleFormat>(frame.format);
   return noErr;
@@ -382,26 +358,20 @@ int OpaqueAudioConverter::deliverPending(uint8_t* out, int frames) {
 }
 
 OSStatus OpaqueAudioConverter::writeFromFrame(uint8_t* out, int frames, int& written) {
-  AVFrame& frame = *frame_;
+  const DecodedFrame& frame = frame_;
   if (frameNeedsResampler(frame)) {
     if (const OSStatus status = configureResampler(frame); status != noErr) return status;
     // The resampler takes the whole frame; what does not fit waits in pending_.
-    const OSStatus status = runResampler(out, frames, frame.extended_data, frame.nb_samples, false, written);
-    av_frame_unref(&frame);
     frameValid_ = false;
-    return status;
+    return runResampler(out, frames, frame.planes, frame.frames, false, written);
   }
   resampler_.reset();
-  written = std::min(frames, frame.nb_samples - frameOffset_);
-  if (!packSamples({static_cast<AVSampleFormat>(frame.format), frame.extended_data, frame.ch_layout.nb_channels},
-                   frameOffset_, written, pcm_, out)) {
+  written = std::min(frames, frame.frames - frameOffset_);
+  if (!packSamples({frame.format, frame.planes, frame.channels}, frameOffset_, written, pcm_, out)) {
     return kAudioConverterErr_FormatNotSupported;
   }
   frameOffset_ += written;
-  if (frameOffset_ >= frame.nb_samples) {
-    av_frame_unref(&frame);
-    frameValid_ = false;
-  }
+  if (frameOffset_ >= frame.frames) frameValid_ = false;
   return noErr;
 }
 

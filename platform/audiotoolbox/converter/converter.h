@@ -1,6 +1,8 @@
-// The converter behind AudioConverterRef: a libavcodec decoder for the source
-// format, then either our packer (same rate and channel count) or
-// libswresample (rate or channel change) writing into the caller's buffer.
+// The converter behind AudioConverterRef: a decoder for the source format
+// (libavcodec, or libmpg123 for an MPEG audio layer where it is the faster
+// decoder: mpeg_decoder.h), then either our packer (same rate and channel
+// count) or libswresample (rate or channel change) writing into the caller's
+// buffer.
 //
 // Input is pulled through the caller's input procedure only when the decoder
 // has nothing left to give. The procedure's batch is read in place; each
@@ -15,26 +17,20 @@
 #include <vector>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
+#include <libavcodec/codec_id.h>
 #include <libswresample/swresample.h>
 }
 
 #include "platform/audiotoolbox/audio_converter.h"
 #include "platform/audiotoolbox/converter/format_mapping.h"
-#include "platform/audiotoolbox/converter/frame_buffer_pool.h"
-#include "platform/audiotoolbox/converter/reusable_packet.h"
+#include "platform/audiotoolbox/converter/mpeg_decoder.h"
+#include "platform/audiotoolbox/converter/packet_decoder.h"
 
 namespace audiotoolbox::converter {
 
 // The platform's general parameter error.
 inline constexpr OSStatus kConverterParamError = -50;
 
-struct CodecContextDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
 struct ResamplerDeleter {
   void operator()(SwrContext* s) const { swr_free(&s); }
 };
@@ -45,6 +41,10 @@ struct OpaqueAudioConverter {
  public:
   // Fails with 'fmt?' for a pair of formats it cannot convert.
   static OSStatus create(const AudioStreamBasicDescription& source, const AudioStreamBasicDescription& target,
+                         std::unique_ptr<OpaqueAudioConverter>& converter);
+  // The same with MPEG audio read by `mpegDecoder` ('fmt?' when this build lacks it).
+  static OSStatus create(const AudioStreamBasicDescription& source, const AudioStreamBasicDescription& target,
+                         audiotoolbox::converter::MpegDecoder mpegDecoder,
                          std::unique_ptr<OpaqueAudioConverter>& converter);
 
   // Takes the codec configuration from a container's magic cookie and opens
@@ -58,7 +58,8 @@ struct OpaqueAudioConverter {
 
  private:
   OpaqueAudioConverter(const AudioStreamBasicDescription& source, const AudioStreamBasicDescription& target,
-                       AVCodecID codec, audiotoolbox::converter::PcmTarget pcm);
+                       AVCodecID codec, audiotoolbox::converter::PcmTarget pcm,
+                       audiotoolbox::converter::MpegDecoder mpegDecoder);
 
   enum class Next { kFrame, kEnd, kError };
 
@@ -68,11 +69,11 @@ struct OpaqueAudioConverter {
   OSStatus pullInput(AudioConverterComplexInputDataProc proc, void* userData);
   // Sends the next packet of the current batch; false when the batch is used up.
   bool sendNextPacket(OSStatus& status);
-  bool frameNeedsResampler(const AVFrame& frame) const;
+  bool frameNeedsResampler(const audiotoolbox::converter::DecodedFrame& frame) const;
   // Whether libswresample can write the target format itself (16 or 32 bits,
   // little-endian); otherwise it writes 32-bit samples that the packer narrows.
   bool resamplerWritesTarget() const;
-  OSStatus configureResampler(const AVFrame& frame);
+  OSStatus configureResampler(const audiotoolbox::converter::DecodedFrame& frame);
   // Gives the resampler `inFrames` frames of `in` (`flush`: the end of the
   // input) and writes up to `frames` frames to `out`, the rest to pending_.
   OSStatus runResampler(uint8_t* out, int frames, const uint8_t* const* in, int inFrames, bool flush, int& written);
@@ -84,15 +85,12 @@ struct OpaqueAudioConverter {
   AudioStreamBasicDescription target_;
   AVCodecID codec_;
   audiotoolbox::converter::PcmTarget pcm_;
+  audiotoolbox::converter::MpegDecoder mpegDecoder_;
   std::vector<uint8_t> extradata_;
 
-  // Outlives the decoder, which takes its frames' buffers from it (members go in reverse order).
-  audiotoolbox::converter::FrameBufferPool framePool_;
-  std::unique_ptr<AVCodecContext, audiotoolbox::converter::CodecContextDeleter> decoder_;
-  // One frame and one packet buffer serve the whole stream: no allocation per packet.
-  std::unique_ptr<AVFrame, audiotoolbox::converter::FrameDeleter> frame_;
-  audiotoolbox::converter::ReusablePacket packet_;
-  int frameOffset_ = 0;  // frames of frame_ already written
+  std::unique_ptr<audiotoolbox::converter::PacketDecoder> decoder_;
+  audiotoolbox::converter::DecodedFrame frame_;  // the decoder's current frame, while frameValid_
+  int frameOffset_ = 0;                          // frames of frame_ already written
   bool frameValid_ = false;
 
   // The batch the input procedure handed over, read in place until used up.
