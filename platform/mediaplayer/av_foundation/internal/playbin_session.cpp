@@ -22,8 +22,9 @@ constexpr guint kPlayFlagSoftVolume = 1u << 4;
 // with a warning on standard error.
 constexpr double kMaximumVolume = 10.0;
 
-// How long the first start waits for the pipeline to preroll again (a preroll
-// of a local file takes about 13 ms).
+// How long the first start waits for the pipeline to preroll again, and then
+// for the preroll of its seek back (a preroll of a local file takes about
+// 13 ms).
 constexpr GstClockTime kFreshPrerollTimeoutNs = 2 * GST_SECOND;
 
 // From how long after the preroll the first start makes the sound server's
@@ -287,8 +288,15 @@ void PlaybinSession::startFreshStream() {
   gst_element_set_state(playbin_, GST_STATE_READY);
   gst_element_set_state(playbin_, GST_STATE_PAUSED);
   // Seeks need the preroll; it takes about as long as the first one did.
-  gst_element_get_state(playbin_, nullptr, nullptr, kFreshPrerollTimeoutNs);
-  if (target > 0) seekLocked(target);
+  const bool prerolled =
+      gst_element_get_state(playbin_, nullptr, nullptr, kFreshPrerollTimeoutNs) != GST_STATE_CHANGE_ASYNC;
+  if (target <= 0) return;
+  // Still prerolling (a loaded machine), the remade stream may not be linked
+  // up yet: the seek is not sent into it but runs once the preroll is over.
+  seekLocked(target, prerolled ? SeekTiming::Now : SeekTiming::AfterPreroll);
+  // Playing starts once the seek's own preroll is over, so that it starts
+  // from the position sought.
+  if (prerolled) gst_element_get_state(playbin_, nullptr, nullptr, kFreshPrerollTimeoutNs);
 }
 
 void PlaybinSession::pause() {
@@ -323,19 +331,24 @@ void PlaybinSession::restartAfterRefusedSeek() {
   seeksIssued_.store(seekGeneration_.load(std::memory_order_acquire), std::memory_order_release);
 }
 
-void PlaybinSession::seekLocked(int64_t positionNs) {
+void PlaybinSession::seekLocked(int64_t positionNs, SeekTiming timing) {
   seekGeneration_.fetch_add(1, std::memory_order_acq_rel);
   pendingSeekNs_.store(positionNs, std::memory_order_release);
   lastPositionNs_.store(positionNs, std::memory_order_relaxed);
   const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  if (gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
+  if (timing == SeekTiming::Now && gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
     deferredSeekNs_.store(kNoSeek, std::memory_order_release);  // this one goes after any deferred
-  } else if (gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
+  } else if (timing == SeekTiming::AfterPreroll ||
+             gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
     // A pipeline still prerolling (the first start remade its stream, on a
     // slow machine) has no streams to seek yet: the seek waits for the end of
     // the preroll, and the position reports its target meanwhile.
     deferredSeekNs_.store(positionNs, std::memory_order_release);
+    // The preroll may have ended before the seek was kept: then nobody else runs it.
     if (gst_element_get_state(playbin_, nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC) postDeferredSeek();
+  } else if (gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
+    // Refused by a preroll that ended before the look at the state: not lost.
+    deferredSeekNs_.store(kNoSeek, std::memory_order_release);
   } else {
     pendingSeekNs_.store(kNoSeek, std::memory_order_release);
   }

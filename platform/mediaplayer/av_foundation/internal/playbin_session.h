@@ -84,8 +84,12 @@ class PlaybinSession {
   // Wakes waitWhileLoading once the load state has left Loading.
   void announceLoadSettled();
   void pauseAtEndOfStream(uint64_t seekGeneration);
+  // Now: sent at once, kept for the end of the preroll if the pipeline
+  // refuses it while prerolling. AfterPreroll: kept for the end of the
+  // preroll under way without being sent.
+  enum class SeekTiming { Now, AfterPreroll };
   // With stateChangeMutex_ held.
-  void seekLocked(int64_t positionNs);
+  void seekLocked(int64_t positionNs, SeekTiming timing = SeekTiming::Now);
   // Runs the deferred seek on the task thread, once the preroll has ended.
   void postDeferredSeek();
   // After the source refused a seek: plays (or stays paused) from the start.
