@@ -84,12 +84,8 @@ class PlaybinSession {
   // Wakes waitWhileLoading once the load state has left Loading.
   void announceLoadSettled();
   void pauseAtEndOfStream(uint64_t seekGeneration);
-  // Now: sent at once, kept for the end of the preroll if the pipeline
-  // refuses it while prerolling. AfterPreroll: kept for the end of the
-  // preroll under way without being sent.
-  enum class SeekTiming { Now, AfterPreroll };
   // With stateChangeMutex_ held.
-  void seekLocked(int64_t positionNs, SeekTiming timing = SeekTiming::Now);
+  void seekLocked(int64_t positionNs);
   // Runs the deferred seek on the task thread, once the preroll has ended.
   void postDeferredSeek();
   // After the source refused a seek: plays (or stays paused) from the start.
@@ -123,6 +119,10 @@ class PlaybinSession {
   std::atomic<int64_t> readyAtNs_{0};
   static constexpr int64_t kNoSeek = -1;
   mutable std::atomic<int64_t> pendingSeekNs_{kNoSeek};
+  // From ready to the end of the preroll that follows (the first one, or one
+  // after the first start or a refused seek went back to ready): the
+  // pipeline's streams are being made, and a seek waits for them.
+  std::atomic<bool> streamsBeingMade_{true};
   // A seek asked for while the pipeline could not take it yet (prerolling).
   std::atomic<int64_t> deferredSeekNs_{kNoSeek};
   // Counts seeks, so that an end of stream overtaken by a seek is ignored.
