@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -191,6 +192,36 @@ TEST_F(AVPlayerTest, SeeksClampToTheMedia) {
     SCOPED_TRACE(c.target.value);
     player->seekToTime(c.target);
     EXPECT_NEAR(seconds(player->currentTime()), c.expected, 0.001);
+  }
+}
+
+// After a seek clamped to the end, the player is still usable: a seek into the
+// media and a start play from there (the first start remakes the sound
+// server's stream and seeks back to where the player stands).
+TEST_F(AVPlayerTest, ASeekIntoTheMediaAfterOneToTheEndPlaysFromThere) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    AVPlayer::Ref player = playerFor(mediaURL("tone.wav"));
+    ASSERT_EQ(settledStatus(*player), AVPlayerItemStatusReadyToPlay);
+    player->setActionAtItemEnd(AVPlayerActionAtItemEndPause);
+    player->seekToTime(CMTimeMake(INT64_MAX, 1000));
+    EXPECT_NEAR(seconds(player->currentTime()), 2.5, 0.001);  // the clamped target, while the seek runs
+    std::this_thread::sleep_for(200ms);
+    EXPECT_NEAR(seconds(player->currentTime()), 2.5, 0.03);
+    player->seekToTime(CMTimeMakeWithSeconds(1.0, 1000));
+    const auto started = std::chrono::steady_clock::now();
+    player->play();
+    std::this_thread::sleep_for(300ms);
+    const float rate = player->rate();
+    const double now = seconds(player->currentTime());
+    // Measured against the time that really passed: a loaded machine
+    // oversleeps, and after 1.5 s the media has ended.
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (elapsed < 1.4) {
+      EXPECT_EQ(rate, 1.0f) << "at " << now << " s, " << elapsed << " s after the start";
+    }
+    EXPECT_TRUE(now > 1.05 && now <= std::min(1.0 + elapsed, 2.5) + 0.03)
+        << now << " s, " << elapsed << " s after the start";
   }
 }
 

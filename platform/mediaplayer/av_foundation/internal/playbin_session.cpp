@@ -22,8 +22,9 @@ constexpr guint kPlayFlagSoftVolume = 1u << 4;
 // with a warning on standard error.
 constexpr double kMaximumVolume = 10.0;
 
-// How long the first start waits for the pipeline to preroll again (a preroll
-// of a local file takes about 13 ms).
+// How long the first start waits for the pipeline to preroll again, and then
+// for the preroll of its seek back (a preroll of a local file takes about
+// 13 ms).
 constexpr GstClockTime kFreshPrerollTimeoutNs = 2 * GST_SECOND;
 
 // From how long after the preroll the first start makes the sound server's
@@ -178,6 +179,7 @@ void PlaybinSession::handleMessage(GstMessage* message) {
           readyAtNs_.store(steadyNowNs(), std::memory_order_release);
           announceLoadSettled();
         }
+        streamsBeingMade_.store(false, std::memory_order_release);
         if (deferredSeekNs_.load(std::memory_order_acquire) != kNoSeek) {
           postDeferredSeek();
         } else if (seeksIssued_.load(std::memory_order_acquire) == seekGeneration_.load(std::memory_order_acquire)) {
@@ -188,12 +190,14 @@ void PlaybinSession::handleMessage(GstMessage* message) {
     case GST_MESSAGE_STATE_CHANGED:
       // A preroll folded into a state change to playing ends without an
       // announcement of its own; this is the end of the change.
-      if (GST_MESSAGE_SRC(message) == GST_OBJECT(playbin_) &&
-          deferredSeekNs_.load(std::memory_order_acquire) != kNoSeek) {
+      if (GST_MESSAGE_SRC(message) == GST_OBJECT(playbin_)) {
         GstState now = GST_STATE_VOID_PENDING;
         GstState pending = GST_STATE_VOID_PENDING;
         gst_message_parse_state_changed(message, nullptr, &now, &pending);
-        if (now >= GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING) postDeferredSeek();
+        if (now >= GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING) {
+          streamsBeingMade_.store(false, std::memory_order_release);
+          if (deferredSeekNs_.load(std::memory_order_acquire) != kNoSeek) postDeferredSeek();
+        }
       }
       break;
     case GST_MESSAGE_ERROR: {
@@ -285,10 +289,16 @@ void PlaybinSession::startFreshStream() {
   if (!seekable) return;
   const int64_t target = position();
   gst_element_set_state(playbin_, GST_STATE_READY);
+  streamsBeingMade_.store(true, std::memory_order_release);  // the old stream has posted its last
   gst_element_set_state(playbin_, GST_STATE_PAUSED);
   // Seeks need the preroll; it takes about as long as the first one did.
-  gst_element_get_state(playbin_, nullptr, nullptr, kFreshPrerollTimeoutNs);
-  if (target > 0) seekLocked(target);
+  const bool prerolled =
+      gst_element_get_state(playbin_, nullptr, nullptr, kFreshPrerollTimeoutNs) != GST_STATE_CHANGE_ASYNC;
+  if (target <= 0) return;
+  seekLocked(target);
+  // Playing starts once the seek's own preroll is over, so that it starts
+  // from the position sought.
+  if (prerolled) gst_element_get_state(playbin_, nullptr, nullptr, kFreshPrerollTimeoutNs);
 }
 
 void PlaybinSession::pause() {
@@ -318,6 +328,7 @@ void PlaybinSession::restartAfterRefusedSeek() {
   // Back to ready closes the connection and stops the streaming threads, so
   // nothing more echoes the refusal; the preroll fetches the media anew.
   gst_element_set_state(playbin_, GST_STATE_READY);
+  streamsBeingMade_.store(true, std::memory_order_release);  // the old stream has posted its last
   restarting_.store(false, std::memory_order_release);
   gst_element_set_state(playbin_, isPlaying() ? GST_STATE_PLAYING : GST_STATE_PAUSED);
   seeksIssued_.store(seekGeneration_.load(std::memory_order_acquire), std::memory_order_release);
@@ -328,14 +339,22 @@ void PlaybinSession::seekLocked(int64_t positionNs) {
   pendingSeekNs_.store(positionNs, std::memory_order_release);
   lastPositionNs_.store(positionNs, std::memory_order_relaxed);
   const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  if (gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
+  // While the streams are being made (the first preroll, or the first start
+  // remaking them on a slow machine), a seek may reach a source whose stream
+  // is not linked up yet and be lost: it is not sent before the preroll is over.
+  const bool streamsBeingMade = streamsBeingMade_.load(std::memory_order_acquire);
+  if (!streamsBeingMade && gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
     deferredSeekNs_.store(kNoSeek, std::memory_order_release);  // this one goes after any deferred
-  } else if (gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
-    // A pipeline still prerolling (the first start remade its stream, on a
-    // slow machine) has no streams to seek yet: the seek waits for the end of
-    // the preroll, and the position reports its target meanwhile.
+  } else if (streamsBeingMade || gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
+    // A pipeline still prerolling has no streams to seek yet: the seek waits
+    // for the end of the preroll, and the position reports its target
+    // meanwhile.
     deferredSeekNs_.store(positionNs, std::memory_order_release);
+    // The preroll may have ended before the seek was kept: then nobody else runs it.
     if (gst_element_get_state(playbin_, nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC) postDeferredSeek();
+  } else if (gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
+    // Refused by a preroll that ended before the look at the state: not lost.
+    deferredSeekNs_.store(kNoSeek, std::memory_order_release);
   } else {
     pendingSeekNs_.store(kNoSeek, std::memory_order_release);
   }

@@ -119,6 +119,10 @@ class PlaybinSession {
   std::atomic<int64_t> readyAtNs_{0};
   static constexpr int64_t kNoSeek = -1;
   mutable std::atomic<int64_t> pendingSeekNs_{kNoSeek};
+  // From ready to the end of the preroll that follows (the first one, or one
+  // after the first start or a refused seek went back to ready): the
+  // pipeline's streams are being made, and a seek waits for them.
+  std::atomic<bool> streamsBeingMade_{true};
   // A seek asked for while the pipeline could not take it yet (prerolling).
   std::atomic<int64_t> deferredSeekNs_{kNoSeek};
   // Counts seeks, so that an end of stream overtaken by a seek is ignored.

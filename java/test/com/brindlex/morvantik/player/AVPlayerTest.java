@@ -145,11 +145,18 @@ class AVPlayerTest {
             assertNear(expected, AVPlayer.getTime(player), 30, "after the seek");
             // The player is still usable: a seek into the media plays from there.
             AVPlayer.setTime(player, 1000);
+            long started = System.nanoTime();
             AVPlayer.start(player);
             sleep(300);
-            assertTrue(AVPlayer.isPlaying(player));
+            boolean playing = AVPlayer.isPlaying(player);
             long position = AVPlayer.getTime(player);
-            assertTrue(position > 1100 && position < 1600, "playing from 1000: " + position);
+            long elapsed = (System.nanoTime() - started) / 1_000_000;
+            // Measured against the time that really passed: a loaded machine oversleeps, and 1500 ms after the
+            // start the media has ended.
+            String state = "at " + position + " ms, " + elapsed + " ms after the start";
+            if (elapsed < 1400) assertTrue(playing, "still playing " + state);
+            assertTrue(position > 1100 && position <= Math.min(1000 + elapsed, duration) + 30,
+                    "playing from 1000: " + state);
         });
     }
 
