@@ -30,8 +30,8 @@ struct NotifyCall {
   std::shared_ptr<UserNotification> notification;
 };
 
-// Notifications sent without asking for a reply, waiting for the connection
-// to have written them to the bus.
+// Notifications sent without asking for a reply, waiting for the bus to have
+// them.
 struct FlushCall {
   UserNotificationCenter* center;
   std::vector<std::shared_ptr<UserNotification>> notifications;
@@ -331,15 +331,19 @@ void UserNotificationCenter::sendQueued() {
     waitingToSend_.pop_front();
   }
   if (withoutReply.empty()) return;
-  // Waited for until the bus has them: written, they reach the server even
-  // if the process ends at once.
+  // Waited for until the bus has them: there, they reach the server even if
+  // the process ends at once. The bus answers a call of its own after every
+  // message sent before it. (Not g_dbus_connection_flush: its flushes, run
+  // on GIO's worker threads, now and then never finish when many overlap.)
   ++pendingCalls_;
-  g_dbus_connection_flush(
-      connection_.get(), nullptr,
+  g_dbus_connection_call(
+      connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId", nullptr,
+      G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<FlushCall> call(static_cast<FlushCall*>(data));
         GError* error = nullptr;
-        g_dbus_connection_flush_finish(G_DBUS_CONNECTION(source), result, &error);
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (reply != nullptr) g_variant_unref(reply);
         g_clear_error(&error);
         --call->center->pendingCalls_;
         for (const auto& notification : call->notifications) call->center->notifyReplied(notification, std::nullopt);
