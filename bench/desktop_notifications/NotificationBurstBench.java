@@ -31,9 +31,12 @@ public final class NotificationBurstBench {
         return held;
     }
 
+    /** dunst shows ten at a time: it is closed again until its queue is empty too. */
     private static void closeAll() throws Exception {
-        new ProcessBuilder("dunstctl", "close-all").start().waitFor();
-        while (held() != 0) Thread.sleep(10);
+        do {
+            new ProcessBuilder("dunstctl", "close-all").start().waitFor();
+            Thread.sleep(10);
+        } while (held() != 0);
     }
 
     private interface Burst {

@@ -19,13 +19,21 @@ public final class Dunst {
     private static final Pattern FIELD = Pattern.compile(
             "\"(\\w+)\" : \\{\\s*\"type\" : \"\\w+\",\\s*\"data\" : (\"(?:[^\"\\\\]|\\\\.)*\"|-?\\d+)");
 
+    /**
+     * dunstctl's output. A call that got no reply (dunst busy for the bus's 25 s on a loaded
+     * machine) is made once more before it counts as a failure.
+     */
     public static String dunstctl(String... arguments) throws IOException, InterruptedException {
         List<String> command = new ArrayList<>(List.of("dunstctl"));
         command.addAll(List.of(arguments));
-        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
-        String output = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        if (process.waitFor() != 0) throw new IOException("dunstctl " + String.join(" ", arguments) + ": " + output);
-        return output;
+        for (int attempt = 1; ; attempt++) {
+            Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
+            String output = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+            if (process.waitFor() == 0) return output;
+            if (attempt == 2 || !output.contains("NoReply")) {
+                throw new IOException("dunstctl " + String.join(" ", arguments) + ": " + output);
+            }
+        }
     }
 
     public static int displayed() throws IOException, InterruptedException {
@@ -33,12 +41,15 @@ public final class Dunst {
     }
 
     /**
-     * Closes every notification, so that all of them are in the history. dunst moves what it
-     * received from its waiting queue to the screen on its next update; those are waited for first.
+     * Closes every notification, so that all of them are in the history. dunst shows ten at a time
+     * and moves the next ones from its waiting queue to the screen on its next update: it is closed
+     * again until neither the screen nor the queue holds any.
      */
     public static void closeAll() throws Exception {
-        waitFor(() -> Integer.parseInt(dunstctl("count", "waiting").trim()) == 0, 10, "dunst's waiting queue");
-        dunstctl("close-all");
+        waitFor(() -> {
+            dunstctl("close-all");
+            return Integer.parseInt(dunstctl("count", "waiting").trim()) == 0 && displayed() == 0;
+        }, 30, "dunst's screen and queue to be empty");
     }
 
     /** Every notification in the history, most recent first, as dunst lists them. */

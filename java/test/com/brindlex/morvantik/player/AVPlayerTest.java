@@ -268,8 +268,12 @@ class AVPlayerTest {
         withPlayer("tone.m4a", player -> {
             if (playing) AVPlayer.start(player);
             for (long target = 100; target <= 1800; target += 100) {
+                long asked = System.nanoTime();
                 AVPlayer.setTime(player, target);
-                assertEquals(target, AVPlayer.getTime(player));
+                long position = AVPlayer.getTime(player);
+                // Playing, the seek may already be done and the sound moved on by the time it is read.
+                long since = playing ? (System.nanoTime() - asked) / 1_000_000 + 1 : 0;
+                assertTrue(position >= target && position <= target + since, "after the seek to " + target + ": " + position);
             }
             long settled = System.nanoTime();
             sleep(250);
