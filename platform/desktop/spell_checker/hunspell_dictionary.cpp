@@ -193,7 +193,8 @@ HunspellDictionary::Lease::~Lease() {
 
 bool HunspellDictionary::Lease::spell(std::u16string_view word) {
   if (word.empty() || word.size() > kMaxWordUnits) return false;
-  std::optional<std::string> encoded = engine_->encode(dictionaryForm(word));
+  std::optional<std::string> encoded =
+      isDictionaryForm(word) ? engine_->encode(word) : engine_->encode(dictionaryForm(word));
   return encoded && Hunspell_spell(engine_->hunspell.get(), encoded->c_str()) != 0;
 }
 

@@ -25,6 +25,20 @@ std::u16string withoutLigatures(std::u16string_view word) {
 
 }  // namespace
 
+bool isDictionaryForm(std::u16string_view word) {
+  bool below0300 = true;
+  for (char16_t unit : word) {
+    if (unit >= 0xFB00 && unit <= 0xFB06) return false;
+    below0300 = below0300 && unit < 0x0300;
+  }
+  if (below0300) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+  return U_SUCCESS(status) &&
+         unorm2_quickCheck(nfc, word.data(), static_cast<int32_t>(word.size()), &status) == UNORM_YES &&
+         U_SUCCESS(status);
+}
+
 std::u16string dictionaryForm(std::u16string_view word) {
   std::u16string plain = withoutLigatures(word);
   UErrorCode status = U_ZERO_ERROR;

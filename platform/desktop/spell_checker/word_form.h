@@ -18,5 +18,9 @@ namespace layer::desktop {
 // Unpaired surrogates are kept as they are (they match no word).
 std::u16string dictionaryForm(std::u16string_view word);
 
+// True when dictionaryForm would give the word back unchanged; quick for the
+// common case of a word below U+0300, which no normalisation touches.
+bool isDictionaryForm(std::u16string_view word);
+
 
 }  // namespace layer::desktop

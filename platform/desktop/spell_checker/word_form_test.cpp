@@ -27,6 +27,7 @@ TEST(WordForm, ComposesAndSpellsOutLigatures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(unicode::utf16ToUtf8(c.word));
     EXPECT_EQ(dictionaryForm(c.word), c.form);
+    EXPECT_EQ(isDictionaryForm(c.word), c.word == c.form);
   }
 }
 
