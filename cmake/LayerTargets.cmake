@@ -169,22 +169,32 @@ endfunction()
 # A JUnit test class that needs something around its JVM (a private bus, a
 # stand-in program on the PATH, environment variables). Classes not declared
 # this way run with the plain runner.
-#   layer_add_java_test(CLASS com.x.FooTest [WRAPPER cmd ...] [ENVIRONMENT K=V ...] [TIMEOUT s])
-# WRAPPER is run with the runner's command line appended. Registered only
-# with LAYER_HOSTED_TESTS.
+#   layer_add_java_test(CLASS com.x.FooTest [NAME variant] [WRAPPER cmd ...] [ENVIRONMENT K=V ...]
+#                       [TIMEOUT s] [SKIP_RETURN_CODE n])
+# WRAPPER is run with the runner's command line appended. NAME registers one
+# of several runs of the class (java.<CLASS>.<NAME>), each with its own
+# wrapper or environment. SKIP_RETURN_CODE is the status by which the wrapper
+# says that the run cannot be made here. Registered only with LAYER_HOSTED_TESTS.
 function(layer_add_java_test)
   if(NOT LAYER_HOSTED_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "CLASS;TIMEOUT" "WRAPPER;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "" "CLASS;NAME;TIMEOUT;SKIP_RETURN_CODE" "WRAPPER;ENVIRONMENT" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY LAYER_SPECIAL_JAVA_TESTS ${A_CLASS})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()
-  add_test(NAME java.${A_CLASS}
+  set(test java.${A_CLASS})
+  if(A_NAME)
+    set(test ${test}.${A_NAME})
+  endif()
+  add_test(NAME ${test}
            COMMAND ${A_WRAPPER} ${CMAKE_SOURCE_DIR}/java/run-junit ${LAYER_OUT} ${A_CLASS})
-  set_tests_properties(java.${A_CLASS} PROPERTIES TIMEOUT ${A_TIMEOUT}
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${A_TIMEOUT}
                        ENVIRONMENT "LAYER_SOURCE_DIR=${CMAKE_SOURCE_DIR};LAYER_SANITIZE=${LAYER_SANITIZE};ASAN_OPTIONS=${LAYER_JVM_ASAN_OPTIONS};${LAYER_TEST_ENVIRONMENT};${A_ENVIRONMENT}")
+  if(A_SKIP_RETURN_CODE)
+    set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE ${A_SKIP_RETURN_CODE})
+  endif()
 endfunction()
 
 # JNI code of one deliverable, compiled once as objects that a

@@ -13,6 +13,7 @@
 
 #include "common/unicode/utf.h"
 #include "platform/desktop/spell_checker/internal/writer_preferring_mutex.h"
+#include "platform/desktop/spell_checker/word_form.h"
 #include "platform/foundation/exception/exception.h"
 
 namespace layer::desktop {
@@ -192,7 +193,8 @@ HunspellDictionary::Lease::~Lease() {
 
 bool HunspellDictionary::Lease::spell(std::u16string_view word) {
   if (word.empty() || word.size() > kMaxWordUnits) return false;
-  std::optional<std::string> encoded = engine_->encode(word);
+  std::optional<std::string> encoded =
+      isDictionaryForm(word) ? engine_->encode(word) : engine_->encode(dictionaryForm(word));
   return encoded && Hunspell_spell(engine_->hunspell.get(), encoded->c_str()) != 0;
 }
 
@@ -203,7 +205,7 @@ std::vector<std::u16string> HunspellDictionary::suggest(std::u16string_view word
   // No lease holds an engine now, so one is idle.
   auto giveBackEngine = [this](Engine* engine) { giveBack(engine); };
   std::unique_ptr<Engine, decltype(giveBackEngine)> engine(takeEngine(), giveBackEngine);
-  std::optional<std::string> encoded = engine->encode(word);
+  std::optional<std::string> encoded = engine->encode(dictionaryForm(word));
   if (!encoded) return suggestions;
   char** list = nullptr;
   const int count = Hunspell_suggest(engine->hunspell.get(), &list, encoded->c_str());

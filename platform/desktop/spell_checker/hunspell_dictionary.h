@@ -1,6 +1,7 @@
-// One Hunspell dictionary, spoken to in UTF-16. Words are converted to the
-// dictionary's own encoding (its SET line: UTF-8 or a legacy set such as
-// ISO8859-15 or KOI8-R) and suggestions back.
+// One Hunspell dictionary, spoken to in UTF-16. Words are looked up in the
+// form dictionaries list them (composed, ligatures spelt out: word_form.h),
+// converted to the dictionary's own encoding (its SET line: UTF-8 or a legacy
+// set such as ISO8859-1, ISO8859-15 or KOI8-R), and suggestions converted back.
 //
 // Thread-safe, and many threads check at once: a Hunspell object (and an ICU
 // converter) serves one thread at a time, so the dictionary keeps a small

@@ -91,11 +91,31 @@ NSRange SpellChecker::checkSpelling(std::u16string_view text, NSInteger starting
   NSInteger words = 0;
   // One engine for every word of the call: other threads check with others.
   HunspellDictionary::Lease speller = dictionary->lease();
+  // Dictionaries list abbreviations with their full stop ("usw.", "etc."),
+  // which word boundaries leave outside the word.
+  auto spellWithStop = [&](std::u16string_view letters, size_t end) {
+    if (speller.spell(letters)) return true;
+    return end < text.size() && text[end] == u'.' && speller.spell(std::u16string(letters) + u'.');
+  };
+  auto spelt = [&](const WordRange& word) {
+    const std::u16string_view letters = text.substr(word.location, word.length);
+    if (spellWithStop(letters, word.location + word.length)) return true;
+    // Word boundaries keep full stops between letters ("e.g", "z.B"); a
+    // dictionary that lists no such abbreviation whole may know its parts.
+    if (letters.find(u'.') == std::u16string_view::npos) return false;
+    for (size_t begin = 0; begin <= letters.size();) {
+      size_t stop = letters.find(u'.', begin);
+      if (stop == std::u16string_view::npos) stop = letters.size();
+      if (stop == begin || !spellWithStop(letters.substr(begin, stop - begin), word.location + stop)) return false;
+      begin = stop + 1;
+    }
+    return true;
+  };
   auto search = [&](size_t from, size_t before) -> std::optional<WordRange> {
     WordScanner scanner(text, dictionary->name());
     for (auto word = scanner.firstWordAtOrAfter(from); word && word->location < before; word = scanner.nextWord()) {
       ++words;
-      if (!speller.spell(text.substr(word->location, word->length))) return word;
+      if (!spelt(*word)) return word;
     }
     return std::nullopt;
   };

@@ -54,6 +54,9 @@ class SpellChecker {
   // startingOffset, or {NSNotFound, 0}. With wrap, the search goes on from the
   // text's beginning up to startingOffset. A language for this call only;
   // without one, or with one that has no dictionary, the current language.
+  // A word followed by a full stop is also looked up with it, as
+  // dictionaries list abbreviations ("usw."), and a word with full stops
+  // inside ("e.g") passes when each of its parts does.
   // wordCount, when given, receives the number of words looked at. The
   // document tag is accepted for the platform's signature; there are no
   // per-document ignore lists.

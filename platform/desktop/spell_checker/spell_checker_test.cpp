@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -143,6 +145,115 @@ TEST(SpellChecker, SpeaksALegacyEncodedDictionary) {
   EXPECT_EQ(legacy.guesses(wrong, u"\u017eurii", std::nullopt, 0), (std::vector<std::u16string>{u"\u017e\u00fcrii"}));
   // A letter the encoding cannot hold makes a word misspelt, never a different word.
   EXPECT_EQ(legacy.checkSpelling(u"\u0161okk\u0101", 0, std::nullopt, false, 0, nullptr).location, 0u);
+  fs::remove_all(folder);
+}
+
+// Texts people write in the languages of Debian's dictionaries, and where the
+// first misspelt word of each lies, in UTF-16 units.
+struct LanguageCase {
+  const char* language;
+  std::u16string text;
+  NSUInteger location;  // kNotFound: none
+  NSUInteger length;
+};
+
+std::vector<LanguageCase> languageCases() {
+  return {
+      {"de_DE", u"Die Stra\u00dfe ist gro\u00df, GR\u00dcSSE, STRASSE", kNotFound, 0},
+      {"de_DE", u"Die Donaudampfschifffahrtsgesellschaft hat einen Haust\u00fcrschl\u00fcssel", kNotFound, 0},
+      {"de_DE", u"Wir \ufb01nden es scho\u0308n, usw. z.B. so", kNotFound, 0},
+      // The dictionary lists no word with an apostrophe; both apostrophes give the same range.
+      {"de_DE", u"Das geht's", 4, 6},
+      {"de_DE", u"Das geht\u2019s", 4, 6},
+      {"de_DE", u"Die Donaudampfschiffahrtsgesellschaft", 4, 33},  // the compound in its old spelling
+      {"de_DE", u"\U0001D11E Noten und Hausttür", 13, 8},
+      {"de_DE", u"Gr\u00fc\u00dfe aus \u041c\u043e\u0441\u043a\u0432\u0430", 10, 6},  // Cyrillic is no German word
+      {"de_DE", u"\u6771\u4eac ist gro\u00df und \U0001F3B5 Strase", 19, 6},
+      {"fr", u"\u00ab\u202fl\u2019homme\u202f\u00bb et l'homme, aujourd\u2019hui qu'il \ufb01nit son \u0153uvre\u202f!",
+       kNotFound, 0},
+      {"fr", u"Le c\u0153ur de la cafe\u0301, c.-\u00e0-d. l\u2019\u00e9t\u00e9", kNotFound, 0},
+      {"fr", u"\u00ab\u202fl'hoomme\u202f\u00bb", 2, 8},
+      {"fr", u"\U0001F3B5 Le coeur", 6, 5},  // French writes the ligature
+      {"es_ES", u"El ni\u00f1o y la cig\u00fce\u00f1a cantan una canci\u00f3n. \u00bfQu\u00e9 tal?", kNotFound, 0},
+      {"es_ES", u"El nin\u0303o y el \ufb01n", kNotFound, 0},
+      {"es_ES", u"\U0001F3B5\U0001F3B5 una cancion", 9, 7},
+      {"en_US", u"Don\u2019t find it odd, don't, e.g. etc. or fine.", kNotFound, 0},
+      {"en_US", u"\U0001F3B5 The \ufb01ne qiuck.", 11, 5},
+      {"en_US", u"i.e. this, e.g. that", kNotFound, 0},
+      {"en_US", u"e.g. qiuck.fox", 5, 9},
+      {"en_US", u"The qiuck. And usw.", 4, 5},
+  };
+}
+
+void expectLanguageCases(SpellChecker& checker, const std::vector<LanguageCase>& cases) {
+  for (const LanguageCase& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + ": " + unicode::utf16ToUtf8(c.text));
+    NSRange range = checker.checkSpelling(c.text, 0, c.language, false, 0, nullptr);
+    EXPECT_EQ(range.location, c.location);
+    EXPECT_EQ(range.length, c.length);
+  }
+}
+
+TEST(SpellChecker, DictionariesPeopleUse) {
+  SpellChecker local({"/usr/share/hunspell"}, "en_US");
+  expectLanguageCases(local, languageCases());
+}
+
+// The guesses for a misspelt word of each language, found where the check put it.
+TEST(SpellChecker, GuessesInEachLanguageReplaceTheMisspeltRange) {
+  SpellChecker local({"/usr/share/hunspell"}, "en_US");
+  struct Case {
+    const char* language;
+    std::u16string text;
+    std::u16string expected;  // among the guesses
+  } cases[] = {
+      {"de_DE", u"\U0001D11E Noten und Hausttür", u"Haustür"},
+      {"de_DE", u"Ein Fu\u00df und die Strase", u"Stra\u00dfe"},
+      {"fr", u"\u00ab\u202fl'hoomme\u202f\u00bb", u"l\u2019homme"},  // the dictionary writes the typographic apostrophe
+      {"fr", u"\U0001F3B5 Le coeur", u"c\u0153ur"},
+      {"es_ES", u"\U0001F3B5\U0001F3B5 una cancion", u"canci\u00f3n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + ": " + unicode::utf16ToUtf8(c.text));
+    NSRange range = local.checkSpelling(c.text, 0, c.language, false, 0, nullptr);
+    ASSERT_NE(range.location, kNotFound);
+    std::vector<std::u16string> guesses = local.guesses(range, c.text, c.language, 0);
+    std::string all;
+    for (const std::u16string& guess : guesses) all += unicode::utf16ToUtf8(guess) + ", ";
+    EXPECT_NE(std::find(guesses.begin(), guesses.end(), c.expected), guesses.end()) << all;
+  }
+}
+
+// Debian's German dictionary converted to ISO-8859-1, the encoding that many
+// dictionaries still declare: the same texts give the same answers.
+TEST(SpellChecker, AGermanDictionaryInLatin1AnswersAsTheUtf8One) {
+  std::string pattern = (fs::temp_directory_path() / "latin1.XXXXXX").string();
+  const fs::path folder = mkdtemp(pattern.data());
+  for (const char* extension : {".aff", ".dic"}) {
+    std::ifstream in(std::string("/usr/share/hunspell/de_DE") + extension, std::ios::binary);
+    std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(utf8.empty());
+    if (std::string(extension) == ".aff") {
+      const size_t set = utf8.find("SET UTF-8");
+      ASSERT_NE(set, std::string::npos);
+      utf8.replace(set, 9, "SET ISO8859-1");
+    }
+    std::string latin1;
+    for (char16_t c : unicode::utf8ToUtf16(utf8)) {
+      ASSERT_LE(c, 0xFFu) << "not in ISO-8859-1";
+      latin1 += static_cast<char>(c);
+    }
+    std::ofstream(folder / (std::string("de_DE") + extension), std::ios::binary) << latin1;
+  }
+  SpellChecker legacy({folder.string()}, "de_DE");
+  std::vector<LanguageCase> german;
+  for (const LanguageCase& c : languageCases()) {
+    if (std::string(c.language) == "de_DE") german.push_back(c);
+  }
+  expectLanguageCases(legacy, german);
+  const std::u16string text = u"Ein Fu\u00df und die Strase";
+  std::vector<std::u16string> guesses = legacy.guesses({16, 6}, text, std::nullopt, 0);
+  EXPECT_NE(std::find(guesses.begin(), guesses.end(), u"Stra\u00dfe"), guesses.end());
   fs::remove_all(folder);
 }
 

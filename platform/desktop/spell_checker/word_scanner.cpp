@@ -55,28 +55,50 @@ WordScanner::WordScanner(std::u16string_view text, const std::string& locale) : 
 WordScanner::~WordScanner() = default;
 
 std::optional<WordRange> WordScanner::firstWordAtOrAfter(size_t offset) {
+  pieceBegin_ = segmentEnd_ = 0;
   if (offset >= text_.size()) return std::nullopt;
-  // isBoundary leaves the iterator at offset when it is a boundary, else at
-  // the next boundary after it: either way at the start of a segment.
-  ubrk_isBoundary(breaks_.get(), static_cast<int32_t>(offset));
+  from_ = offset;
+  // Start at the segment that holds the offset: a word cut out of it may still
+  // begin at or after the offset.
+  ubrk_preceding(breaks_.get(), static_cast<int32_t>(offset) + 1);
   return scanFromCurrent();
 }
 
 std::optional<WordRange> WordScanner::nextWord() { return scanFromCurrent(); }
 
 std::optional<WordRange> WordScanner::scanFromCurrent() {
+  if (std::optional<WordRange> piece = nextPiece()) return piece;
   int32_t begin = ubrk_current(breaks_.get());
   while (begin != UBRK_DONE) {
     const int32_t end = ubrk_next(breaks_.get());
     if (end == UBRK_DONE) break;
     const int32_t status = ubrk_getRuleStatus(breaks_.get());
-    const auto wordBegin = static_cast<size_t>(begin);
-    const auto wordEnd = static_cast<size_t>(end);
-    if (status >= UBRK_WORD_LETTER && status < UBRK_WORD_LETTER_LIMIT && !holdsDigit(wordBegin, wordEnd) &&
-        !isInsideAddress(wordBegin, wordEnd)) {
-      return WordRange{wordBegin, wordEnd - wordBegin};
+    if (status >= UBRK_WORD_LETTER && status < UBRK_WORD_LETTER_LIMIT) {
+      pieceBegin_ = static_cast<size_t>(begin);
+      segmentEnd_ = static_cast<size_t>(end);
+      if (std::optional<WordRange> piece = nextPiece()) return piece;
     }
     begin = end;
+  }
+  return std::nullopt;
+}
+
+std::optional<WordRange> WordScanner::nextPiece() {
+  while (pieceBegin_ < segmentEnd_) {
+    size_t begin = pieceBegin_;
+    while (begin < segmentEnd_ && isSpace(text_, begin)) ++begin;
+    size_t end = begin;
+    bool hasLetter = false;
+    while (end < segmentEnd_ && !isSpace(text_, end)) {
+      UChar32 c;
+      size_t next = end;
+      U16_NEXT(text_.data(), next, segmentEnd_, c);
+      hasLetter = hasLetter || u_isUAlphabetic(c);
+      end = next;
+    }
+    pieceBegin_ = end;
+    if (begin == end || begin < from_ || !hasLetter || holdsDigit(begin, end) || isInsideAddress(begin, end)) continue;
+    return WordRange{begin, end - begin};
   }
   return std::nullopt;
 }

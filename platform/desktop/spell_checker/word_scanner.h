@@ -3,6 +3,11 @@
 // digits ("mp3"), punctuation, ideographs, and every word of a web address or
 // an e-mail address are passed over. Offsets are UTF-16 units of the text.
 //
+// A word never holds white space. ICU's rules join letters across the narrow
+// no-break space (U+202F, which French typography puts inside guillemets and
+// before "!", "?", ";" and ":"), so "«\u202FBonjour\u202F»" is one ICU
+// segment; the scanner cuts such a segment at its spaces and gives "Bonjour".
+//
 //   WordScanner scanner(text, "en_US");
 //   for (auto word = scanner.firstWordAtOrAfter(0); word; word = scanner.nextWord())
 //     check(text.substr(word->location, word->length));
@@ -40,6 +45,8 @@ class WordScanner {
 
  private:
   std::optional<WordRange> scanFromCurrent();
+  // The next word of the segment [pieceBegin_, segmentEnd_) cut at its spaces.
+  std::optional<WordRange> nextPiece();
   bool isInsideAddress(size_t begin, size_t end);
   bool holdsDigit(size_t begin, size_t end) const;
 
@@ -49,6 +56,11 @@ class WordScanner {
 
   std::u16string_view text_;
   std::unique_ptr<UBreakIterator, BreakIteratorDeleter> breaks_;
+  // Words start at or after this offset.
+  size_t from_ = 0;
+  // The rest of the current letter segment, not yet given out.
+  size_t pieceBegin_ = 0;
+  size_t segmentEnd_ = 0;
   // The whitespace-delimited chunk last tested for being an address.
   size_t chunkBegin_ = 0;
   size_t chunkEnd_ = 0;

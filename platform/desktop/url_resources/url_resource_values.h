@@ -48,13 +48,16 @@ std::optional<std::string> attributeNameForKey(const std::string& key);
 
 // The value of `key` for the file at `url`. Nothing when the file has no
 // value for the key (then `error` is clear) or when it cannot be read: not a
-// file URL, no such file, a file system without extended attributes, a
-// stored value that is not a property list (then `error` says why).
+// file URL, no such file, a file system without extended attributes (ENOTSUP),
+// a stored value that is not a property list (then `error` says why).
 std::optional<PropertyList> getResourceValue(CFURLRef url, const std::string& key, std::error_code* error = nullptr);
 
 // Stores `value` for `key`; false, with nothing changed, when it cannot:
 // a read-only key, a tag list that is not an array of strings, not a file URL,
-// no such file, no extended attributes there, no right to write.
+// no such file, no extended attributes there (`error` ENOTSUP: FAT, for one),
+// a value larger than the file system holds (E2BIG above 64 KiB, ENOSPC where
+// ext4 has no room in the file's block), no right to write. The value there
+// was, if any, stays.
 bool setResourceValue(CFURLRef url, const PropertyList& value, const std::string& key,
                       std::error_code* error = nullptr);
 

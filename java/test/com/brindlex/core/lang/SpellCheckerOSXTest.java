@@ -9,7 +9,6 @@ import java.util.List;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
-import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
@@ -18,21 +17,9 @@ import org.junit.jupiter.params.provider.CsvSource;
  * Runs against Debian's en_US, de_DE and et_EE (ISO-8859-15) dictionaries, plus the test
  * dictionary "qaa" on DICPATH whose words hold a character outside the BMP (U+10437).
  */
-class SpellCheckerOSXTest {
+class SpellCheckerOSXTest extends SpellCheckTesting {
     private static final String DESERET = new String(Character.toChars(0x10437));
-    private static final String NOTE = new String(Character.toChars(0x1F3B5));
     private static final String GERMAN = "Das Wetter ist heute schön";
-
-    @AfterEach
-    void backToEnglish() {
-        SpellCheckerOSX.nativeGuesses("x", 0, 1, "en_US");
-    }
-
-    private static int[] check(String text, int start, String language) {
-        int[] range = SpellCheckerOSX.nativeCheck(text, start, language);
-        assertEquals(2, range.length);
-        return range;
-    }
 
     @ParameterizedTest(name = "[{index}] \"{0}\" from {1}")
     @CsvSource(

@@ -9,6 +9,7 @@ import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import com.brindlex.testing.FileUrls;
 import com.brindlex.testing.ManyThreads;
+import com.brindlex.testing.UserAttributes;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
@@ -17,7 +18,6 @@ import java.nio.file.Path;
 import java.nio.file.attribute.UserDefinedFileAttributeView;
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.Comparator;
 import java.util.List;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterEach;
@@ -37,7 +37,7 @@ class FileTagTest {
     void makeFile() throws IOException {
         for (Path base : List.of(Path.of(System.getProperty("java.io.tmpdir")), Path.of("").toAbsolutePath())) {
             Path candidate = Files.createTempDirectory(base, "file-tag-");
-            if (keepsUserAttributes(candidate)) {
+            if (UserAttributes.keptAt(candidate)) {
                 dir = candidate;
                 break;
             }
@@ -49,21 +49,7 @@ class FileTagTest {
 
     @AfterEach
     void removeFiles() throws IOException {
-        if (dir == null) return;
-        try (Stream<Path> paths = Files.walk(dir)) {
-            for (Path p : paths.sorted(Comparator.reverseOrder()).toList()) Files.delete(p);
-        }
-    }
-
-    private static boolean keepsUserAttributes(Path p) {
-        try {
-            UserDefinedFileAttributeView view = Files.getFileAttributeView(p, UserDefinedFileAttributeView.class);
-            view.write("probe", ByteBuffer.wrap(new byte[] {1}));
-            view.delete("probe");
-            return true;
-        } catch (IOException | UnsupportedOperationException e) {
-            return false;
-        }
+        if (dir != null) UserAttributes.deleteTree(dir);
     }
 
     private static String url(Path p) {
