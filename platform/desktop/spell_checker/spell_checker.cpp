@@ -102,11 +102,15 @@ NSRange SpellChecker::checkSpelling(std::u16string_view text, NSInteger starting
     if (spellWithStop(letters, word.location + word.length)) return true;
     // Word boundaries keep full stops between letters ("e.g", "z.B"); a
     // dictionary that lists no such abbreviation whole may know its parts.
+    // Only short parts make an abbreviation: "end.Next" is a missing space.
     if (letters.find(u'.') == std::u16string_view::npos) return false;
+    constexpr size_t kLongestAbbreviatedPart = 2;
     for (size_t begin = 0; begin <= letters.size();) {
       size_t stop = letters.find(u'.', begin);
       if (stop == std::u16string_view::npos) stop = letters.size();
-      if (stop == begin || !spellWithStop(letters.substr(begin, stop - begin), word.location + stop)) return false;
+      if (stop == begin || stop - begin > kLongestAbbreviatedPart ||
+          !spellWithStop(letters.substr(begin, stop - begin), word.location + stop))
+        return false;
       begin = stop + 1;
     }
     return true;

@@ -181,6 +181,7 @@ std::vector<LanguageCase> languageCases() {
       {"en_US", u"\U0001F3B5 The \ufb01ne qiuck.", 11, 5},
       {"en_US", u"i.e. this, e.g. that", kNotFound, 0},
       {"en_US", u"e.g. qiuck.fox", 5, 9},
+      {"en_US", u"the end.Next one", 4, 8},
       {"en_US", u"The qiuck. And usw.", 4, 5},
   };
 }
