@@ -1,6 +1,7 @@
 // Runs on the private bus of testing/with-session-bus, with or without the
 // stand-in notification server (NOTIFICATION_SERVER=yes|no).
 #include "platform/desktop/user_notifications/user_notification_center.h"
+#include "platform/desktop/testing/wait_for.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -18,14 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using testing::waitFor;
 
 std::vector<std::string> recordedCalls(const std::string& method) {
   std::vector<std::string> calls;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace layer::desktop {
@@ -350,6 +351,10 @@ std::string startupRemoveMessage(std::string_view token) {
 }
 
 WindowActivation activateProcessWindow(const std::optional<std::string>& activationToken) {
+  // One at a time: two requests at once would only race each other for the
+  // front, and connecting reads the display's authority file.
+  static std::mutex oneAtATime;
+  std::lock_guard lock(oneAtATime);
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return WindowActivation::noDisplay;
   const Xcb* xcb = Xcb::load();

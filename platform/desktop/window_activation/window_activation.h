@@ -20,8 +20,8 @@
 //
 // libxcb is opened at run time, on the first activation with a display
 // (DISPLAY); without one, without the library or without an EWMH window manager
-// nothing happens. Each call opens its own connection and closes it, so any
-// thread may call at any time.
+// nothing happens. Any thread may call at any time; calls run one at a time,
+// each on a connection of its own that it closes.
 #pragma once
 
 #include <sys/types.h>

@@ -3,6 +3,7 @@
 // manager. The windows are made here with libxcb, as a toolkit makes them;
 // another program's window is a real xmessage.
 #include "platform/desktop/window_activation/window_activation.h"
+#include "platform/desktop/testing/wait_for.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -29,14 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+// The window manager and the other program get time enough on a busy machine.
+bool waitFor(const std::function<bool()>& condition) { return testing::waitFor(condition, 30s); }
 
 bool withWindowManager() { return std::getenv("LAYER_TEST_WINDOW_MANAGER") != nullptr; }
 
@@ -318,14 +313,12 @@ TEST_F(WindowActivationTest, ManyThreadsActivateAtOnce) {
   TestWindow ours(x, {"ours"});
   ASSERT_TRUE(becomesActive(ours));
   std::vector<std::thread> threads;
-  std::atomic<int> activated{0};
-  for (int i = 0; i < 16; ++i) {
-    threads.emplace_back([&] {
-      if (activateProcessWindow(std::nullopt) == WindowActivation::activated) ++activated;
-    });
+  std::vector<WindowActivation> results(16, WindowActivation::noDisplay);
+  for (WindowActivation& result : results) {
+    threads.emplace_back([&result] { result = activateProcessWindow(std::nullopt); });
   }
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(activated, 16);
+  EXPECT_EQ(results, std::vector<WindowActivation>(16, WindowActivation::activated));
   EXPECT_TRUE(becomesActive(ours));
 }
 
