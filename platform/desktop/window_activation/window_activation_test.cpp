@@ -58,22 +58,21 @@ class X {
         &std::free);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
-  std::vector<uint32_t> words(xcb_window_t window, const char* property) const {
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection_,
-                               xcb_get_property(connection_, 0, window, atom(property), XCB_ATOM_ANY, 0, 1024),
+  using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
+  PropertyReply property(xcb_window_t window, const char* name) const {
+    return PropertyReply(
+        xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_ATOM_ANY, 0, 1024),
                                nullptr),
         &std::free);
+  }
+  std::vector<uint32_t> words(xcb_window_t window, const char* name) const {
+    PropertyReply reply = property(window, name);
     if (!reply || reply->format != 32) return {};
     const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
   }
-  std::string text(xcb_window_t window, const char* property) const {
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection_,
-                               xcb_get_property(connection_, 0, window, atom(property), XCB_ATOM_ANY, 0, 1024),
-                               nullptr),
-        &std::free);
+  std::string text(xcb_window_t window, const char* name) const {
+    PropertyReply reply = property(window, name);
     if (!reply || reply->format != 8) return {};
     return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
                        xcb_get_property_value_length(reply.get()));
