@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/unicode/utf.h"
+#include "platform/desktop/window_activation/window_activation.h"
 
 namespace layer::desktop {
 
@@ -90,8 +91,12 @@ void UserNotificationCenter::startDraining() {
   sendWaiting();
 }
 
-UserNotificationCenter::UserNotificationCenter(std::optional<std::string> busAddress)
-    : busAddress_(std::move(busAddress)) {}
+UserNotificationCenter::Activator UserNotificationCenter::windowManagerActivator() {
+  return [](const std::optional<std::string>& token) { activateProcessWindow(token); };
+}
+
+UserNotificationCenter::UserNotificationCenter(std::optional<std::string> busAddress, Activator activator)
+    : busAddress_(std::move(busAddress)), activator_(std::move(activator)) {}
 
 UserNotificationCenter::~UserNotificationCenter() {
   if (!thread_.joinable()) return;
@@ -135,6 +140,7 @@ void UserNotificationCenter::ensureDispatchThread() {
       while (pendingCalls_ > 0) g_main_context_iteration(context_.get(), TRUE);
       if (connection_) {
         g_dbus_connection_signal_unsubscribe(connection_.get(), actionSubscription_);
+        g_dbus_connection_signal_unsubscribe(connection_.get(), tokenSubscription_);
         g_dbus_connection_signal_unsubscribe(connection_.get(), closedSubscription_);
         g_signal_handler_disconnect(connection_.get(), closedHandler_);
         g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
@@ -182,6 +188,7 @@ bool UserNotificationCenter::connect() {
   if (connection_ && !g_dbus_connection_is_closed(connection_.get())) return true;
   if (connection_) {
     g_dbus_connection_signal_unsubscribe(connection_.get(), actionSubscription_);
+    g_dbus_connection_signal_unsubscribe(connection_.get(), tokenSubscription_);
     g_dbus_connection_signal_unsubscribe(connection_.get(), closedSubscription_);
     g_signal_handler_disconnect(connection_.get(), closedHandler_);
     connection_.reset();
@@ -208,9 +215,13 @@ bool UserNotificationCenter::connect() {
                      GVariant* parameters, gpointer self) {
     auto* center = static_cast<UserNotificationCenter*>(self);
     guint32 identifier = 0;
+    const gchar* text = nullptr;
     if (g_str_equal(signal, "ActionInvoked") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
-      g_variant_get(parameters, "(u&s)", &identifier, nullptr);
-      center->actionInvoked(identifier);
+      g_variant_get(parameters, "(u&s)", &identifier, &text);
+      center->actionInvoked(identifier, text);
+    } else if (g_str_equal(signal, "ActivationToken") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+      g_variant_get(parameters, "(u&s)", &identifier, &text);
+      center->activationTokenReceived(identifier, text);
     } else if (g_str_equal(signal, "NotificationClosed") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
       g_variant_get(parameters, "(uu)", &identifier, nullptr);
       center->notificationClosed(identifier);
@@ -218,6 +229,9 @@ bool UserNotificationCenter::connect() {
   };
   actionSubscription_ = g_dbus_connection_signal_subscribe(connection, kService, kInterface, "ActionInvoked", kPath,
                                                            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
+  // Sent just before ActionInvoked by servers of version 1.2 and later.
+  tokenSubscription_ = g_dbus_connection_signal_subscribe(connection, kService, kInterface, "ActivationToken", kPath,
+                                                          nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
   closedSubscription_ =
       g_dbus_connection_signal_subscribe(connection, kService, kInterface, "NotificationClosed", kPath, nullptr,
                                          G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
@@ -466,7 +480,23 @@ std::vector<std::shared_ptr<UserNotification>> UserNotificationCenter::delivered
   return delivered_;
 }
 
-void UserNotificationCenter::actionInvoked(uint32_t identifier) {
+bool UserNotificationCenter::isDelivered(uint32_t identifier) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(delivered_.begin(), delivered_.end(),
+                     [identifier](const auto& n) { return n->identifier() == identifier; });
+}
+
+void UserNotificationCenter::activationTokenReceived(uint32_t identifier, const char* token) {
+  if (!isDelivered(identifier)) return;  // not one of ours
+  activationTokens_[identifier] = token;
+}
+
+void UserNotificationCenter::actionInvoked(uint32_t identifier, const char* action) {
+  std::optional<std::string> token;
+  if (auto it = activationTokens_.find(identifier); it != activationTokens_.end()) {
+    token = std::move(it->second);
+    activationTokens_.erase(it);
+  }
   std::shared_ptr<UserNotification> notification;
   {
     std::lock_guard lock(mutex_);
@@ -475,12 +505,14 @@ void UserNotificationCenter::actionInvoked(uint32_t identifier) {
     if (it == delivered_.end()) return;  // not one of ours, or already gone
     notification = *it;
   }
+  if (g_str_equal(action, kDefaultAction) && activator_) activator_(token);
   if (UserNotificationCenterDelegate* delegate = delegate_.load()) {
     delegate->didActivateNotification(*this, notification);
   }
 }
 
 void UserNotificationCenter::notificationClosed(uint32_t identifier) {
+  activationTokens_.erase(identifier);
   std::lock_guard lock(mutex_);
   delivered_.erase(std::remove_if(delivered_.begin(), delivered_.end(),
                                   [identifier](const auto& n) { return n->identifier() == identifier; }),
@@ -489,6 +521,7 @@ void UserNotificationCenter::notificationClosed(uint32_t identifier) {
 
 void UserNotificationCenter::connectionClosed() {
   // The ids belonged to the server behind that connection; a new one may reuse them.
+  activationTokens_.clear();
   std::lock_guard lock(mutex_);
   delivered_.clear();
 }

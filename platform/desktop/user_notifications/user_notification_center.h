@@ -12,10 +12,15 @@
 // ("sound") and the action ("actions") are sent, and a server that reads the
 // body as markup ("body-markup") gets the text escaped, so it shows as written. Once the server has given the notification an id it is in the
 // delivered list and the delegate hears didDeliverNotification. The user
-// activating it (ActionInvoked) calls didActivateNotification; the server
-// closing it (NotificationClosed) drops it from the list. Signals about ids
-// this centre did not create are ignored. removeDeliveredNotification sends
-// CloseNotification.
+// activating it (ActionInvoked) calls didActivateNotification; on its default
+// action the application is first brought forward, as the platform does: the
+// centre's activator runs with the activation token the server sent for it
+// (ActivationToken, version 1.2 of the notifications interface), if any, and by
+// default asks the window manager to activate the process's window
+// (activateProcessWindow). The server closing it (NotificationClosed) drops it
+// from the list. Signals about ids this centre did not create are ignored, so
+// another program's notification never brings this one forward.
+// removeDeliveredNotification sends CloseNotification.
 //
 // Threads: each centre owns one dispatch thread, started on first use, which
 // holds the bus connection, receives the signals and calls the delegate. The
@@ -39,6 +44,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,9 +85,17 @@ class UserNotificationCenter {
   // The process's centre, on the session bus; never destroyed.
   static UserNotificationCenter& defaultUserNotificationCenter();
 
+  // Brings the application forward when the user activates one of its
+  // notifications; receives the server's activation token, if it sent one.
+  // Runs on the dispatch thread, before the delegate hears of the activation.
+  using Activator = std::function<void(const std::optional<std::string>& activationToken)>;
+  // The default: activateProcessWindow, through the window manager.
+  static Activator windowManagerActivator();
+
   // A centre on the bus at `busAddress` (a D-Bus address), or on the session
   // bus when none is given.
-  explicit UserNotificationCenter(std::optional<std::string> busAddress = std::nullopt);
+  explicit UserNotificationCenter(std::optional<std::string> busAddress = std::nullopt,
+                                  Activator activator = windowManagerActivator());
   // Stops the dispatch thread; calls to the delegate have ended when it returns.
   ~UserNotificationCenter();
   UserNotificationCenter(const UserNotificationCenter&) = delete;
@@ -136,11 +150,14 @@ class UserNotificationCenter {
   void startDraining();
   void sendClose(uint32_t identifier);
   void notifyReplied(const std::shared_ptr<UserNotification>& notification, std::optional<uint32_t> identifier);
-  void actionInvoked(uint32_t identifier);
+  bool isDelivered(uint32_t identifier) const;
+  void activationTokenReceived(uint32_t identifier, const char* token);
+  void actionInvoked(uint32_t identifier, const char* action);
   void notificationClosed(uint32_t identifier);
   void connectionClosed();
 
   const std::optional<std::string> busAddress_;
+  const Activator activator_;
   std::atomic<UserNotificationCenterDelegate*> delegate_{nullptr};
 
   // The delivered list and the notifications waiting for their id.
@@ -185,7 +202,11 @@ class UserNotificationCenter {
   static constexpr unsigned kMaxCallsAwaitingReply = 96;
   std::deque<std::shared_ptr<UserNotification>> waitingToSend_;
   bool draining_ = false;
+  // The activation tokens the server sent for notifications of this centre,
+  // by id, until their activation or their end.
+  std::map<uint32_t, std::string> activationTokens_;
   unsigned actionSubscription_ = 0;
+  unsigned tokenSubscription_ = 0;
   unsigned closedSubscription_ = 0;
   unsigned long closedHandler_ = 0;
 };

@@ -1,6 +1,7 @@
 // Runs on the private bus of testing/with-session-bus, with or without the
 // stand-in notification server (NOTIFICATION_SERVER=yes|no).
 #include "platform/desktop/user_notifications/user_notification_center.h"
+#include "platform/desktop/testing/wait_for.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -17,14 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using testing::waitFor;
 
 std::vector<std::string> recordedCalls(const std::string& method) {
   std::vector<std::string> calls;
@@ -127,6 +122,56 @@ TEST_F(UserNotificationCenterTest, ActivationReachesTheDelegateOnlyForOurOwnNoti
   ASSERT_TRUE(waitFor([&] { return recordedCalls("CloseNotification").size() == closesBefore + 1; }));
   EXPECT_EQ(recordedCalls("CloseNotification").back(),
             "{\"method\": \"CloseNotification\", \"args\": [" + std::to_string(activated->identifier()) + "]}");
+}
+
+// The default action brings the application forward first, with the token
+// the server sent for that notification; nothing else does.
+TEST(UserNotificationCenterActivation, TheDefaultActionOfOurOwnBringsTheApplicationForward) {
+  if (!serverRunning()) GTEST_SKIP() << "needs the stand-in server";
+  std::mutex mutex;
+  std::vector<std::string> events;  // "forward <token or ->", "delegate"
+  auto record = [&](std::string event) {
+    std::lock_guard lock(mutex);
+    events.push_back(std::move(event));
+  };
+  auto seen = [&] {
+    std::lock_guard lock(mutex);
+    return events;
+  };
+  struct Delegate : RecordingDelegate {
+    std::function<void(std::string)> record;
+    void didActivateNotification(UserNotificationCenter& center, const std::shared_ptr<UserNotification>& n) override {
+      record("delegate");
+      RecordingDelegate::didActivateNotification(center, n);
+    }
+  } delegate;
+  delegate.record = record;
+  UserNotificationCenter center(std::nullopt, [&](const std::optional<std::string>& token) {
+    record("forward " + token.value_or("-"));
+  });
+  center.setDelegate(&delegate);
+  auto withToken = makeNotification(u"with a token", nullptr, nullptr);
+  auto withoutToken = makeNotification(u"without", nullptr, nullptr);
+  auto otherAction = makeNotification(u"other action", nullptr, nullptr);
+  for (const auto& n : {withToken, withoutToken, otherAction}) center.deliverNotification(n);
+  ASSERT_TRUE(waitFor([&] { return center.deliveredNotifications().size() == 3; }));
+
+  // Another program's notification, token and all, reaches nothing.
+  control("SendToken", g_variant_new("(us)", 999999u, "theirs_TIME1"));
+  control("Activate", g_variant_new("(us)", 999999u, "default"));
+  control("SendToken", g_variant_new("(us)", withToken->identifier(), "ours_TIME42"));
+  control("Activate", g_variant_new("(us)", withToken->identifier(), "default"));
+  ASSERT_TRUE(waitFor([&] { return seen().size() == 2; }));
+  EXPECT_EQ(seen(), (std::vector<std::string>{"forward ours_TIME42", "delegate"}));
+
+  // A token is used once; a notification without one comes forward all the same.
+  control("Activate", g_variant_new("(us)", withoutToken->identifier(), "default"));
+  ASSERT_TRUE(waitFor([&] { return seen().size() == 4; }));
+  EXPECT_EQ(seen()[2], "forward -");
+  control("Activate", g_variant_new("(us)", otherAction->identifier(), "archive"));
+  ASSERT_TRUE(waitFor([&] { return seen().size() == 5; }));
+  EXPECT_EQ(seen().back(), "delegate") << "only the default action brings the application forward";
+  EXPECT_TRUE(waitFor([&] { return center.deliveredNotifications().empty(); }));
 }
 
 TEST_F(UserNotificationCenterTest, TheServerClosingANotificationDropsIt) {

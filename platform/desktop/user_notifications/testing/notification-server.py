@@ -6,6 +6,7 @@ file NOTIFICATION_RECORD as one JSON object a line ({"method": ..., "args": [...
 with "id": the id it gave for Notify),
 and offers a control interface for the tests:
   com.brindlex.testing.NotificationServer.Activate(u id, s action)  emits ActionInvoked
+  com.brindlex.testing.NotificationServer.SendToken(u id, s token)  emits ActivationToken
   com.brindlex.testing.NotificationServer.Close(u id, u reason)     emits NotificationClosed
   com.brindlex.testing.NotificationServer.SetReplyDelay(d seconds)  holds Notify replies back
 Writes "ready" to standard output once it owns its name.
@@ -34,10 +35,12 @@ XML = """
     </method>
     <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
     <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+    <signal name="ActivationToken"><arg type="u"/><arg type="s"/></signal>
   </interface>
   <interface name="com.brindlex.testing.NotificationServer">
     <method name="Activate"><arg direction="in" type="u"/><arg direction="in" type="s"/></method>
     <method name="Close"><arg direction="in" type="u"/><arg direction="in" type="u"/></method>
+    <method name="SendToken"><arg direction="in" type="u"/><arg direction="in" type="s"/></method>
     <method name="SetReplyDelay"><arg direction="in" type="d"/></method>
   </interface>
 </node>
@@ -86,6 +89,9 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
     elif method == "Activate":
         invocation.return_value(None)
         emit(connection, "ActionInvoked", "(us)", args)
+    elif method == "SendToken":
+        invocation.return_value(None)
+        emit(connection, "ActivationToken", "(us)", args)
     elif method == "Close":
         invocation.return_value(None)
         state["open"].discard(args[0])

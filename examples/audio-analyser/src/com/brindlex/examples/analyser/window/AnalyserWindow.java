@@ -71,10 +71,6 @@ public final class AnalyserWindow extends JFrame {
     private final CountDownLatch closed = new CountDownLatch(1);
     private FileEntry shown;
     private boolean closing;
-    /** Watches for clicks on notifications while the window is open. */
-    private final NotificationClicks clicks;
-    /** A folder notification of ours is out and the window has not been brought forward since. */
-    private boolean notificationWaiting;
     /** Files queued since the queue was last idle, and how many of them are finished: the progress bar. */
     private int queuedSinceIdle;
     private int finishedSinceIdle;
@@ -117,15 +113,9 @@ public final class AnalyserWindow extends JFrame {
             public void windowClosing(WindowEvent e) {
                 close();
             }
-
-            @Override
-            public void windowActivated(WindowEvent e) {
-                notificationWaiting = false;
-            }
         });
         setSize(state.size(DEFAULT_SIZE));
         setLocationByPlatform(true);
-        clicks = NotificationClicks.start(() -> SwingUtilities.invokeLater(this::notificationClicked));
     }
 
     /**
@@ -392,24 +382,8 @@ public final class AnalyserWindow extends JFrame {
         }
         setStatus("Analysed " + name + ": " + text + ".");
         String title = "Audio Analyser: " + name + " analysed";
-        notificationWaiting = true;
+        // Clicking it brings this window forward: the layer asks the window manager.
         desktop(() -> UserNotificationCenter.nativeDeliverNotification(title, null, text, null));
-    }
-
-    /**
-     * A notification was clicked: the server does not say whose, so the
-     * window comes forward when one of its own is waiting.
-     */
-    private void notificationClicked() {
-        if (!notificationWaiting || closing) {
-            return;
-        }
-        notificationWaiting = false;
-        if ((getExtendedState() & ICONIFIED) != 0) {
-            setExtendedState(getExtendedState() & ~ICONIFIED);
-        }
-        toFront();
-        requestFocus();
     }
 
     private void seekFromPicture(double seconds) {
@@ -464,7 +438,6 @@ public final class AnalyserWindow extends JFrame {
         transport.stop();
         playback.close();
         queue.endActivity();
-        clicks.close();
         Thread stopping = new Thread(() -> {
             try {
                 workers.shutdown(10_000);

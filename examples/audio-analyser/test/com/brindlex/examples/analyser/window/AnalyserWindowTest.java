@@ -270,25 +270,7 @@ class AnalyserWindowTest {
         assertEquals(FileEntry.State.DONE, entry(3).state);
         assertFalse(window.queue().holdsActivity(), "the activity ends with the analysis");
         awaitOutside("the notification is shown", () -> run("dunstctl", "count", "displayed").strip().equals("1"));
-
-        // Clicking it brings the window forward, from behind another.
-        javax.swing.JFrame other = onEdt(() -> {
-            javax.swing.JFrame f = new javax.swing.JFrame("Another window");
-            f.setBounds(window.getBounds());
-            f.setVisible(true);
-            f.toFront();
-            return f;
-        });
-        try {
-            await("the other window is in front", () -> other.isActive() && !window.isActive());
-            run("dunstctl", "action", "0");
-            await("the window comes forward", window::isActive);
-        } finally {
-            onEdt(() -> {
-                other.dispose();
-                return null;
-            });
-        }
+        // What a click on it does is NotificationClickTest's, on a desktop with a window manager.
         awaitOutside("the notification reaches the daemon", () -> {
             // dunst lists a notification in its history once it is closed.
             run("dunstctl", "close-all");
@@ -510,7 +492,7 @@ class AnalyserWindowTest {
         return all == 0 ? 0 : (double) hits / all;
     }
 
-    private static <T> T onEdt(Callable<T> query) throws Exception {
+    static <T> T onEdt(Callable<T> query) throws Exception {
         if (SwingUtilities.isEventDispatchThread()) {
             return query.call();
         }
@@ -529,7 +511,7 @@ class AnalyserWindowTest {
         return result.get();
     }
 
-    private static void await(String what, Callable<Boolean> condition) throws Exception {
+    static void await(String what, Callable<Boolean> condition) throws Exception {
         long deadline = System.currentTimeMillis() + TIMEOUT_MILLIS;
         while (!onEdt(condition)) {
             if (System.currentTimeMillis() > deadline) {
@@ -540,7 +522,7 @@ class AnalyserWindowTest {
     }
 
     /** A desktop tool's output; the tools run without the sanitizer runtime a sanitizer build preloads into the JVM. */
-    private static String run(String... command) throws IOException, InterruptedException {
+    static String run(String... command) throws IOException, InterruptedException {
         ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
         builder.environment().remove("LD_PRELOAD");
         Process p = builder.start();
@@ -552,7 +534,7 @@ class AnalyserWindowTest {
     }
 
     /** Like {@link #await}, for conditions that run programs: checked on the test's thread, not the event thread. */
-    private static void awaitOutside(String what, Callable<Boolean> condition) throws Exception {
+    static void awaitOutside(String what, Callable<Boolean> condition) throws Exception {
         long deadline = System.currentTimeMillis() + TIMEOUT_MILLIS;
         while (!condition.call()) {
             if (System.currentTimeMillis() > deadline) {
