@@ -14,10 +14,16 @@ final class TruePeak {
     private static final double KAISER_BETA = 8;
 
     /** coefficients[p - 1][k]: phase p (1 .. FACTOR - 1), applied to the k-th newest sample. */
-    private static final double[][] COEFFICIENTS = design();
+    static final double[][] COEFFICIENTS = design();
 
     /** The largest gain any phase can give: no interpolated value exceeds it times the largest input. */
     private static final double GAIN_BOUND = gainBound();
+
+    /** The taps nearest the point interpolated (k = TAPS / 2 - 1 and TAPS / 2 stand either side of it). */
+    private static final int NEAR = 8;
+    private static final int NEAR_FIRST = TAPS / 2 - NEAR / 2;
+    /** Per phase, the sum of the absolute values of the taps that are not {@link #NEAR}. */
+    private static final double[] FAR_GAIN = farGain();
 
     private final int channels;
     /** Per channel, the last TAPS samples (oldest first). */
@@ -53,8 +59,9 @@ final class TruePeak {
                 int to = Math.min(length, from + TAPS);
                 double max = blockMax(from, to);
                 peak = Math.max(peak, max);
-                if (Math.max(max, previousMax) * GAIN_BOUND > peak) {
-                    interpolate(from, to);
+                double windowMax = Math.max(max, previousMax);
+                if (windowMax * GAIN_BOUND > peak) {
+                    interpolate(from, to, windowMax);
                 }
                 previousMax = max;
             }
@@ -70,10 +77,26 @@ final class TruePeak {
         return max;
     }
 
-    /** The values between the samples whose newest input is line[from .. to). */
-    private void interpolate(int from, int to) {
-        for (int i = from; i < to; i++) {
-            for (double[] phase : COEFFICIENTS) {
+    /**
+     * The values between the samples whose newest input is line[from .. to),
+     * none of whose inputs exceeds {@code windowMax}. Each value is first
+     * estimated from its {@link #NEAR} nearest taps alone; the other taps can
+     * add at most {@code FAR_GAIN[p] * windowMax}, so the whole sum is
+     * computed only where the estimate and that bound together could beat the
+     * peak so far. The result is the same as summing every value in full.
+     */
+    private void interpolate(int from, int to, double windowMax) {
+        for (int p = 0; p < COEFFICIENTS.length; p++) {
+            double[] phase = COEFFICIENTS[p];
+            double far = FAR_GAIN[p] * windowMax * (1 + 1e-9);
+            for (int i = from; i < to; i++) {
+                double near = 0;
+                for (int k = NEAR_FIRST; k < NEAR_FIRST + NEAR; k++) {
+                    near += phase[k] * line[i - k];
+                }
+                if (Math.abs(near) + far <= peak) {
+                    continue;
+                }
                 double sum = 0;
                 for (int k = 0; k < TAPS; k++) {
                     sum += phase[k] * line[i - k];
@@ -125,6 +148,18 @@ final class TruePeak {
             bound = Math.max(bound, sum);
         }
         return bound;
+    }
+
+    private static double[] farGain() {
+        double[] gain = new double[COEFFICIENTS.length];
+        for (int p = 0; p < COEFFICIENTS.length; p++) {
+            for (int k = 0; k < TAPS; k++) {
+                if (k < NEAR_FIRST || k >= NEAR_FIRST + NEAR) {
+                    gain[p] += Math.abs(COEFFICIENTS[p][k]);
+                }
+            }
+        }
+        return gain;
     }
 
     private static double sinc(double t) {
