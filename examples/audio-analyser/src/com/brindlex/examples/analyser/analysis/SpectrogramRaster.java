@@ -1,6 +1,7 @@
 package com.brindlex.examples.analyser.analysis;
 
 import java.awt.image.BufferedImage;
+import java.awt.image.DataBufferInt;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -98,7 +99,12 @@ final class SpectrogramRaster {
         if (frames == 0) {
             return image;
         }
+        // Straight into the picture's pixels: setRGB's colour conversion per pixel costs more than the rest.
+        int[] pixels = ((DataBufferInt) image.getRaster().getDataBuffer()).getData();
         double framesPerPixel = (double) totalFrames / WIDTH;
+        int[] colours = new int[HEIGHT];
+        int shownFirst = -1;
+        int shownLast = -1;
         for (int x = 0; x < WIDTH; x++) {
             // The frames centred within this pixel's time (their strongest when the file is long), else the nearest;
             // of a long file, the columns that hold them.
@@ -106,13 +112,21 @@ final class SpectrogramRaster {
             long last = Math.max(first + 1, frameNear((x + 1) * framesPerPixel));
             int firstColumn = (int) (first / framesPerColumn);
             int lastColumn = (int) ((last - 1) / framesPerColumn);
-            for (int y = 0; y < HEIGHT; y++) {
-                float level = 0;
-                for (int c = firstColumn; c <= lastColumn; c++) {
-                    level = Math.max(level, columns.get(c)[y]);
+            // A short file spreads each column over several pixels: its colours are worked out once.
+            if (firstColumn != shownFirst || lastColumn != shownLast) {
+                for (int y = 0; y < HEIGHT; y++) {
+                    float level = 0;
+                    for (int c = firstColumn; c <= lastColumn; c++) {
+                        level = Math.max(level, columns.get(c)[y]);
+                    }
+                    double db = 20 * Math.log10(Math.max(level, 1e-12) / fullScale);
+                    colours[y] = ColourMap.rgb(1 - db / FLOOR_DBFS);
                 }
-                double db = 20 * Math.log10(Math.max(level, 1e-12) / fullScale);
-                image.setRGB(x, HEIGHT - 1 - y, ColourMap.rgb(1 - db / FLOOR_DBFS));
+                shownFirst = firstColumn;
+                shownLast = lastColumn;
+            }
+            for (int y = 0; y < HEIGHT; y++) {
+                pixels[(HEIGHT - 1 - y) * WIDTH + x] = colours[y];
             }
         }
         return image;

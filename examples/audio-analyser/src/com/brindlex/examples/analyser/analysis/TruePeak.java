@@ -8,6 +8,7 @@ package com.brindlex.examples.analyser.analysis;
  * never below the sample peak. Not thread-safe.
  */
 final class TruePeak {
+    /** Four times: {@link #interpolate} sums its three phases between two samples side by side. */
     static final int FACTOR = 4;
     /** Input samples each interpolated value is made from. */
     private static final int TAPS = 32;
@@ -79,30 +80,46 @@ final class TruePeak {
 
     /**
      * The values between the samples whose newest input is line[from .. to),
-     * none of whose inputs exceeds {@code windowMax}. Each value is first
-     * estimated from its {@link #NEAR} nearest taps alone; the other taps can
-     * add at most {@code FAR_GAIN[p] * windowMax}, so the whole sum is
-     * computed only where the estimate and that bound together could beat the
-     * peak so far. The result is the same as summing every value in full.
+     * none of whose inputs exceeds {@code windowMax}. The three phases of a
+     * value are summed side by side (three independent sums run faster than
+     * one after another), each tap by tap from k = 0 as a plain sum would.
+     * They are first estimated from their {@link #NEAR} nearest taps alone;
+     * the other taps can add at most {@code FAR_GAIN[p] * windowMax}, so the
+     * whole sums are computed only where an estimate and that bound together
+     * could beat the peak so far. The result is the same as summing every
+     * value in full.
      */
     private void interpolate(int from, int to, double windowMax) {
-        for (int p = 0; p < COEFFICIENTS.length; p++) {
-            double[] phase = COEFFICIENTS[p];
-            double far = FAR_GAIN[p] * windowMax * (1 + 1e-9);
-            for (int i = from; i < to; i++) {
-                double near = 0;
-                for (int k = NEAR_FIRST; k < NEAR_FIRST + NEAR; k++) {
-                    near += phase[k] * line[i - k];
-                }
-                if (Math.abs(near) + far <= peak) {
-                    continue;
-                }
-                double sum = 0;
-                for (int k = 0; k < TAPS; k++) {
-                    sum += phase[k] * line[i - k];
-                }
-                peak = Math.max(peak, Math.abs(sum));
+        double[] c1 = COEFFICIENTS[0];
+        double[] c2 = COEFFICIENTS[1];
+        double[] c3 = COEFFICIENTS[2];
+        double margin = windowMax * (1 + 1e-9);
+        double far1 = FAR_GAIN[0] * margin;
+        double far2 = FAR_GAIN[1] * margin;
+        double far3 = FAR_GAIN[2] * margin;
+        for (int i = from; i < to; i++) {
+            double n1 = 0;
+            double n2 = 0;
+            double n3 = 0;
+            for (int k = NEAR_FIRST; k < NEAR_FIRST + NEAR; k++) {
+                double x = line[i - k];
+                n1 += c1[k] * x;
+                n2 += c2[k] * x;
+                n3 += c3[k] * x;
             }
+            if (Math.abs(n1) + far1 <= peak && Math.abs(n2) + far2 <= peak && Math.abs(n3) + far3 <= peak) {
+                continue;
+            }
+            double s1 = 0;
+            double s2 = 0;
+            double s3 = 0;
+            for (int k = 0; k < TAPS; k++) {
+                double x = line[i - k];
+                s1 += c1[k] * x;
+                s2 += c2[k] * x;
+                s3 += c3[k] * x;
+            }
+            peak = Math.max(peak, Math.max(Math.abs(s1), Math.max(Math.abs(s2), Math.abs(s3))));
         }
     }
 
