@@ -167,6 +167,77 @@ class AudioAnalyserTest(unittest.TestCase):
                 self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
         self.assertFalse(os.path.exists(os.path.join(out, "broken.spectrogram.png")))
 
+    def test_folder_on_parallel_workers_keeps_path_order(self):
+        # The first file in path order is by far the longest, so on several workers it finishes last; a broken
+        # file sits in the middle. The table and the CSV are still in path order, the same as on one worker.
+        folder = os.path.join(self.folder, "parallel")
+        os.makedirs(os.path.join(folder, "b"))
+        subprocess.run(["ffmpeg", "-v", "quiet", "-y", "-f", "lavfi", "-i", "sine=f=220:d=40:r=44100", "-c:a", "flac",
+                        os.path.join(folder, "a long.flac")], check=True)
+        copies = {"b/tone.mp3": "mp3", "b/tone.wav": "wav", "d.m4a": "m4a", "e.aiff": "aiff", "f.flac": "flac"}
+        for name, ext in copies.items():
+            shutil.copy(self.files[ext], os.path.join(folder, name))
+        with open(os.path.join(folder, "c broken.mp3"), "wb") as f:
+            f.write(b"\x00not audio" * 100)
+        expected = ["a long.flac", "b/tone.mp3", "b/tone.wav", "c broken.mp3", "d.m4a", "e.aiff", "f.flac"]
+        summaries = {}
+        for workers in ["1", "4"]:
+            with self.subTest(workers=workers):
+                out = os.path.join(self.folder, "out-parallel-" + workers)
+                result = run(BUNDLE, folder, out, {"AUDIO_ANALYSER_WORKERS": workers})
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("1 of 7 files could not be analysed", result.stderr)
+                rows = result.stdout.splitlines()[1:1 + len(expected)]
+                self.assertEqual([row.split("  ")[0] for row in rows], expected)
+                with open(os.path.join(out, "parallel.summary.csv"), newline="") as f:
+                    summaries[workers] = list(csv.DictReader(f))
+                self.assertEqual([row["file"] for row in summaries[workers]], expected)
+                self.assertEqual(summaries[workers][0]["duration_s"], "40.000")
+                for name in expected:
+                    if name != "c broken.mp3":
+                        png = os.path.join(out, os.path.splitext(name)[0] + ".spectrogram.png")
+                        self.assertTrue(os.path.getsize(png) > 0, png)
+        self.assertEqual(summaries["1"], summaries["4"])
+
+    def test_a_bad_worker_setting_is_a_clear_error(self):
+        out = os.path.join(self.folder, "out-workers")
+        for setting in ["0", "-2", "two", "1.5", " 4", "257", "99999999999"]:
+            with self.subTest(setting=setting):
+                result = run(BUNDLE, self.folder, out, {"AUDIO_ANALYSER_WORKERS": setting})
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("AUDIO_ANALYSER_WORKERS must be a whole number of workers from 1 to 256 (or unset for"
+                              " one per processor", result.stderr)
+                self.assertIn('not "%s"' % setting, result.stderr)
+                self.assertEqual(result.stdout, "")
+        self.assertFalse(os.path.exists(out), "nothing is analysed or written")
+
+    def test_a_long_file_fits_a_small_heap(self):
+        # Ten minutes of mono PCM is 53 MB: a decode kept whole could not live in a 64 MB heap beside the rest.
+        # The fingerprint is the first 16 MiB of the PCM, as the report says.
+        long_file = os.path.join(self.folder, "ten minutes.flac")
+        subprocess.run(["ffmpeg", "-v", "quiet", "-y", "-f", "lavfi", "-i", "sine=f=330:d=600:r=44100",
+                        "-c:a", "flac", long_file], check=True)
+        out = os.path.join(self.folder, "out-small-heap")
+        node = os.path.join(out, ".java", ".userPrefs", "com", "brindlex", "examples", "analyser", "JVMOptions")
+        os.makedirs(node)
+
+        def analyse_with_heap(option):
+            with open(os.path.join(node, "prefs.xml"), "w") as f:
+                f.write('<?xml version="1.0" encoding="UTF-8"?>\n<map MAP_XML_VERSION="1.0">'
+                        '<entry key="heap" value="%s"/></map>\n' % option)
+            return run(BUNDLE, long_file, out)
+
+        # The override reaches the runtime: a heap below the bundle's initial one stops it at once.
+        self.assertNotEqual(analyse_with_heap("-Xmx8m").returncode, 0)
+        result = analyse_with_heap("-Xmx64m")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        r = report(result.stdout)
+        self.assertEqual(r["Duration"], "600.000 s (26460000 frames decoded)")
+        pcm = subprocess.run(["ffmpeg", "-v", "quiet", "-i", long_file, "-f", "s16le", "-"], check=True,
+                             capture_output=True).stdout
+        self.assertEqual(r["Fingerprint"], hashlib.md5(SALT + pcm[:16 << 20]).hexdigest()
+                         + " (of the first 190.2 s: 16 MiB of PCM)")
+
     def test_loudness_and_peaks_match_ffmpeg_ebur128(self):
         # Programme with loud and quiet passages (noise, a sweep, plucked chords with tremolo, a soft buzz),
         # made by real encoders: lossless and lossy, mono, stereo and 5.1.

@@ -1,5 +1,6 @@
 package com.brindlex.examples.analyser;
 
+import com.brindlex.examples.analyser.analysis.AnalysisWorkers;
 import com.brindlex.examples.analyser.commandline.CommandLine;
 import com.brindlex.examples.analyser.window.AnalyserWindow;
 import java.lang.reflect.InvocationTargetException;
@@ -23,7 +24,8 @@ import javax.swing.SwingUtilities;
  * arguments), else the sample that ships in the bundle's Resources folder. A
  * file gives a report; a folder gives a summary of every audio file below it.
  * Pictures and summaries go to AUDIO_ANALYSER_OUTPUT, else the user's
- * documents folder.
+ * documents folder. Files are analysed side by side, one per processor, or
+ * on as many workers as AUDIO_ANALYSER_WORKERS says.
  */
 public final class Main {
     /** Set to 1 to stay on the command line when a display is there. */
@@ -43,6 +45,14 @@ public final class Main {
             }
         }
         Path input = inputFile(operands);
+        int workers;
+        try {
+            workers = AnalysisWorkers.fromEnvironment();
+        } catch (IllegalArgumentException e) {
+            System.err.println("Audio Analyser: " + e.getMessage());
+            System.exit(CommandLine.FAILED);
+            return;
+        }
         if (!noWindow && windowPossible()) {
             if (!openWindow(input)) {
                 System.exit(CommandLine.FAILED);
@@ -51,7 +61,7 @@ public final class Main {
         }
         // Pictures are drawn without a display connection, even when DISPLAY is set.
         System.setProperty("java.awt.headless", "true");
-        int status = CommandLine.run(input, outputFolder(), System.out, System.err);
+        int status = CommandLine.run(input, outputFolder(), workers, System.out, System.err);
         if (status != CommandLine.OK) {
             System.exit(status);
         }

@@ -32,8 +32,8 @@ public final class Analysis {
     /** Hertz, NaN when there is no clear pitch. */
     public final double fundamentalHz;
     final String fingerprint;
-    /** False when only the first part of the PCM was fingerprinted. */
-    final boolean fingerprintComplete;
+    /** The frames the fingerprint covers, from the start: all of them, or the first part of a long file. */
+    final long fingerprintedFrames;
     final Envelope envelope;
     /** Rows on {@link FrequencyScale}, lowest frequency at the bottom; columns span the whole duration. */
     final BufferedImage spectrogram;
@@ -41,7 +41,7 @@ public final class Analysis {
     Analysis(Path file, String codec, double sampleRate, int channels, long frames, String bitRate, double[] rmsDbfs,
             double[] peakDbfs, double overallRmsDbfs, double integratedLufs, double loudnessRangeLu,
             double truePeakDbtp, double samplePeakDbfs, double fundamentalHz, String fingerprint,
-            boolean fingerprintComplete, Envelope envelope, BufferedImage spectrogram) {
+            long fingerprintedFrames, Envelope envelope, BufferedImage spectrogram) {
         this.file = file;
         this.codec = codec;
         this.sampleRate = sampleRate;
@@ -57,9 +57,19 @@ public final class Analysis {
         this.samplePeakDbfs = samplePeakDbfs;
         this.fundamentalHz = fundamentalHz;
         this.fingerprint = fingerprint;
-        this.fingerprintComplete = fingerprintComplete;
+        this.fingerprintedFrames = fingerprintedFrames;
         this.envelope = envelope;
         this.spectrogram = spectrogram;
+    }
+
+    /**
+     * The measures without the pictures' data (a few hundred bytes rather
+     * than megabytes), for keeping the results of many files; cannot be drawn.
+     */
+    public Analysis measuresOnly() {
+        return new Analysis(file, codec, sampleRate, channels, frames, bitRate, rmsDbfs, peakDbfs, overallRmsDbfs,
+                integratedLufs, loudnessRangeLu, truePeakDbtp, samplePeakDbfs, fundamentalHz, fingerprint,
+                fingerprintedFrames, null, null);
     }
 
     public double seconds() {

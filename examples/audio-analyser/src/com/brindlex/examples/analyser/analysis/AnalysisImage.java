@@ -5,7 +5,6 @@ import java.awt.image.BufferedImage;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import javax.imageio.ImageIO;
 
 /** Writes an analysis's picture as a PNG file. */
 public final class AnalysisImage {
@@ -23,8 +22,6 @@ public final class AnalysisImage {
             g.dispose();
         }
         Files.createDirectories(png.toAbsolutePath().getParent());
-        if (!ImageIO.write(image, "png", png.toFile())) {
-            throw new IOException("No PNG writer available");
-        }
+        PngFile.write(image, png);
     }
 }

@@ -3,15 +3,21 @@ package com.brindlex.examples.analyser.analysis;
 import java.util.Arrays;
 
 /**
- * The level over time of a mono mix, in blocks of a fixed number of frames:
+ * The level over time of a mono mix, in blocks of equal numbers of frames:
  * each block's lowest and highest sample (for the waveform) and its RMS level
- * (for the loudness curve), all on the scale -1..1.
+ * (for the loudness curve), all on the scale -1..1. The blocks are a fixed
+ * length of time for a short file; a long one has neighbours joined in pairs
+ * (blocks twice as long) whenever {@link #MOST_BLOCKS} are full, so its
+ * envelope never outgrows that many.
  */
 final class Envelope {
     /** Blocks per second of audio: fine enough for a window a few thousand pixels wide on a short file. */
     private static final double BLOCKS_PER_SECOND = 200;
 
-    final int blockFrames;
+    /** More than any picture is wide, so the folded curve still has a block or more per pixel. */
+    static final int MOST_BLOCKS = 16384;
+
+    private int blockFrames;
     private float[] low = new float[1024];
     private float[] high = new float[1024];
     private float[] rms = new float[1024];
@@ -40,6 +46,9 @@ final class Envelope {
             blockSquares += (double) s * s;
             if (++blockFill == blockFrames) {
                 closeBlock();
+                if (blocks == MOST_BLOCKS) {
+                    joinPairs();
+                }
             }
         }
     }
@@ -67,6 +76,22 @@ final class Envelope {
         blocks++;
         blockFill = 0;
         blockSquares = 0;
+    }
+
+    /** Joins each pair of full blocks into one twice as long; the block being filled goes on to the new length. */
+    private void joinPairs() {
+        for (int b = 0; b < blocks / 2; b++) {
+            low[b] = Math.min(low[2 * b], low[2 * b + 1]);
+            high[b] = Math.max(high[2 * b], high[2 * b + 1]);
+            rms[b] = (float) Math.sqrt(((double) rms[2 * b] * rms[2 * b] + (double) rms[2 * b + 1] * rms[2 * b + 1]) / 2);
+        }
+        blocks /= 2;
+        blockFrames *= 2;
+    }
+
+    /** Frames per block now: grows as a long signal's blocks are joined. */
+    int blockFramesNow() {
+        return blockFrames;
     }
 
     int blocks() {

@@ -43,7 +43,9 @@ public final class Report {
                     channelName(c, a.channels), decibels(a.rmsDbfs[c]), decibels(a.peakDbfs[c]))));
         }
         lines.add(new Line("Fundamental", fundamental(a.fundamentalHz)));
-        lines.add(new Line("Fingerprint", a.fingerprint + (a.fingerprintComplete ? "" : " (first 256 MiB of PCM)")));
+        lines.add(new Line("Fingerprint", a.fingerprint + (a.fingerprintedFrames == a.frames ? ""
+                : String.format(Locale.ROOT, " (of the first %.1f s: %d MiB of PCM)", a.fingerprintedFrames / a.sampleRate,
+                        Analyser.FINGERPRINT_LIMIT >> 20))));
         if (spectrogramPng != null) {
             lines.add(new Line("Spectrogram", spectrogramPng.toAbsolutePath().toString()));
         }

@@ -1,27 +1,37 @@
 package com.brindlex.examples.analyser.analysis;
 
 import java.awt.image.BufferedImage;
+import java.awt.image.DataBufferInt;
 import java.util.ArrayList;
 import java.util.List;
 
 /**
  * Builds the spectrogram's raster from short-time spectra as they come: each
  * spectrum is folded at once onto the rows of the log-frequency axis (the
- * strongest bin per row), so a long file keeps a few hundred numbers per frame
- * rather than thousands. Levels are in dBFS: a full-scale sine reads 0 dBFS.
+ * strongest bin per row), and in time onto at most {@link #MOST_COLUMNS}
+ * columns: a short file keeps a column per frame; a long one has neighbouring
+ * columns joined in pairs (their strongest per row) whenever they are all
+ * full, so it never holds more than that many whatever its length. Levels are
+ * in dBFS: a full-scale sine reads 0 dBFS.
  */
 final class SpectrogramRaster {
     static final int WIDTH = 1024;
     static final int HEIGHT = 384;
     /** The quietest level drawn; the colour bar spans this to 0 dBFS. */
     static final double FLOOR_DBFS = -100;
+    /** Twice the picture's width: every pixel still has one column or more of its own. */
+    static final int MOST_COLUMNS = 2 * WIDTH;
 
     private final FrequencyScale scale;
     private final int[] rowLowBin = new int[HEIGHT];
     private final int[] rowHighBin = new int[HEIGHT];
     /** A full-scale sine's peak magnitude under the frame's Hann window. */
     private final double fullScale;
-    private final List<float[]> rows = new ArrayList<>();
+    /** Each column holds the strongest level per row of {@link #framesPerColumn} consecutive frames. */
+    private final List<float[]> columns = new ArrayList<>();
+    private int framesPerColumn = 1;
+    /** Frames added so far. */
+    private long frames;
 
     private final int fftSize;
     private final int hop;
@@ -43,15 +53,40 @@ final class SpectrogramRaster {
 
     /** Adds one frame's magnitudes (fftSize / 2 bins). */
     void add(float[] magnitudes) {
-        float[] column = new float[HEIGHT];
+        if (frames == (long) MOST_COLUMNS * framesPerColumn) {
+            joinPairs();
+        }
+        int index = (int) (frames / framesPerColumn);
+        if (index == columns.size()) {
+            columns.add(new float[HEIGHT]);
+        }
+        float[] column = columns.get(index);
         for (int y = 0; y < HEIGHT; y++) {
-            float level = 0;
+            float level = column[y];
             for (int k = rowLowBin[y]; k < rowHighBin[y]; k++) {
                 level = Math.max(level, magnitudes[k]);
             }
             column[y] = level;
         }
-        rows.add(column);
+        frames++;
+    }
+
+    /** The columns held now. */
+    int columns() {
+        return columns.size();
+    }
+
+    private void joinPairs() {
+        for (int c = 0; c < MOST_COLUMNS / 2; c++) {
+            float[] joined = columns.get(2 * c);
+            float[] next = columns.get(2 * c + 1);
+            for (int y = 0; y < HEIGHT; y++) {
+                joined[y] = Math.max(joined[y], next[y]);
+            }
+            columns.set(c, joined);
+        }
+        columns.subList(MOST_COLUMNS / 2, columns.size()).clear();
+        framesPerColumn *= 2;
     }
 
     /**
@@ -61,29 +96,45 @@ final class SpectrogramRaster {
      */
     BufferedImage image(long totalFrames) {
         BufferedImage image = new BufferedImage(WIDTH, HEIGHT, BufferedImage.TYPE_INT_RGB);
-        if (rows.isEmpty()) {
+        if (frames == 0) {
             return image;
         }
+        // Straight into the picture's pixels: setRGB's colour conversion per pixel costs more than the rest.
+        int[] pixels = ((DataBufferInt) image.getRaster().getDataBuffer()).getData();
         double framesPerPixel = (double) totalFrames / WIDTH;
+        int[] colours = new int[HEIGHT];
+        int shownFirst = -1;
+        int shownLast = -1;
         for (int x = 0; x < WIDTH; x++) {
-            // The frames centred within this pixel's time (their strongest when the file is long), else the nearest.
-            int first = frameNear(x * framesPerPixel);
-            int last = Math.max(first + 1, frameNear((x + 1) * framesPerPixel));
-            for (int y = 0; y < HEIGHT; y++) {
-                float level = 0;
-                for (int f = first; f < last; f++) {
-                    level = Math.max(level, rows.get(f)[y]);
+            // The frames centred within this pixel's time (their strongest when the file is long), else the nearest;
+            // of a long file, the columns that hold them.
+            long first = frameNear(x * framesPerPixel);
+            long last = Math.max(first + 1, frameNear((x + 1) * framesPerPixel));
+            int firstColumn = (int) (first / framesPerColumn);
+            int lastColumn = (int) ((last - 1) / framesPerColumn);
+            // A short file spreads each column over several pixels: its colours are worked out once.
+            if (firstColumn != shownFirst || lastColumn != shownLast) {
+                for (int y = 0; y < HEIGHT; y++) {
+                    float level = 0;
+                    for (int c = firstColumn; c <= lastColumn; c++) {
+                        level = Math.max(level, columns.get(c)[y]);
+                    }
+                    double db = 20 * Math.log10(Math.max(level, 1e-12) / fullScale);
+                    colours[y] = ColourMap.rgb(1 - db / FLOOR_DBFS);
                 }
-                double db = 20 * Math.log10(Math.max(level, 1e-12) / fullScale);
-                image.setRGB(x, HEIGHT - 1 - y, ColourMap.rgb(1 - db / FLOOR_DBFS));
+                shownFirst = firstColumn;
+                shownLast = lastColumn;
+            }
+            for (int y = 0; y < HEIGHT; y++) {
+                pixels[(HEIGHT - 1 - y) * WIDTH + x] = colours[y];
             }
         }
         return image;
     }
 
     /** The index of the first frame whose centre is at or after the PCM frame position, within the frames there are. */
-    private int frameNear(double position) {
+    private long frameNear(double position) {
         double index = Math.ceil((position - fftSize / 2.0) / hop);
-        return (int) Math.max(0, Math.min(rows.size() - 1, index));
+        return (long) Math.max(0, Math.min(frames - 1, index));
     }
 }

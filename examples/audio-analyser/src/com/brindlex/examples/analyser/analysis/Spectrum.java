@@ -16,9 +16,10 @@ final class Spectrum implements AutoCloseable {
     private final float[] frame = new float[SIZE];
     private final java.util.function.Consumer<float[]> frames;
     private final float[] pending = new float[SIZE];
+    private final float[] magnitudes = new float[SIZE / 2];
     private int pendingCount;
 
-    /** {@code frames} receives each frame's SIZE / 2 magnitudes, in a new array it may keep. */
+    /** {@code frames} receives each frame's SIZE / 2 magnitudes, in an array used again for the next frame. */
     Spectrum(java.util.function.Consumer<float[]> frames) {
         this.frames = frames;
         setup = NativeFFT.init(SIZE);
@@ -44,7 +45,6 @@ final class Spectrum implements AutoCloseable {
             frame[i] = pending[i] * window[i];
         }
         float[][] spectrum = NativeFFT.realFFT(setup, true, SIZE, frame, null);
-        float[] magnitudes = new float[SIZE / 2];
         for (int k = 0; k < SIZE / 2; k++) {
             float re = spectrum[0][k];
             float im = spectrum[1][k];

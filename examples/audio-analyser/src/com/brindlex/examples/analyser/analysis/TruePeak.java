@@ -8,16 +8,23 @@ package com.brindlex.examples.analyser.analysis;
  * never below the sample peak. Not thread-safe.
  */
 final class TruePeak {
+    /** Four times: {@link #interpolate} sums its three phases between two samples side by side. */
     static final int FACTOR = 4;
     /** Input samples each interpolated value is made from. */
     private static final int TAPS = 32;
     private static final double KAISER_BETA = 8;
 
     /** coefficients[p - 1][k]: phase p (1 .. FACTOR - 1), applied to the k-th newest sample. */
-    private static final double[][] COEFFICIENTS = design();
+    static final double[][] COEFFICIENTS = design();
 
     /** The largest gain any phase can give: no interpolated value exceeds it times the largest input. */
     private static final double GAIN_BOUND = gainBound();
+
+    /** The taps nearest the point interpolated (k = TAPS / 2 - 1 and TAPS / 2 stand either side of it). */
+    private static final int NEAR = 8;
+    private static final int NEAR_FIRST = TAPS / 2 - NEAR / 2;
+    /** Per phase, the sum of the absolute values of the taps that are not {@link #NEAR}. */
+    private static final double[] FAR_GAIN = farGain();
 
     private final int channels;
     /** Per channel, the last TAPS samples (oldest first). */
@@ -53,8 +60,9 @@ final class TruePeak {
                 int to = Math.min(length, from + TAPS);
                 double max = blockMax(from, to);
                 peak = Math.max(peak, max);
-                if (Math.max(max, previousMax) * GAIN_BOUND > peak) {
-                    interpolate(from, to);
+                double windowMax = Math.max(max, previousMax);
+                if (windowMax * GAIN_BOUND > peak) {
+                    interpolate(from, to, windowMax);
                 }
                 previousMax = max;
             }
@@ -70,16 +78,48 @@ final class TruePeak {
         return max;
     }
 
-    /** The values between the samples whose newest input is line[from .. to). */
-    private void interpolate(int from, int to) {
+    /**
+     * The values between the samples whose newest input is line[from .. to),
+     * none of whose inputs exceeds {@code windowMax}. The three phases of a
+     * value are summed side by side (three independent sums run faster than
+     * one after another), each tap by tap from k = 0 as a plain sum would.
+     * They are first estimated from their {@link #NEAR} nearest taps alone;
+     * the other taps can add at most {@code FAR_GAIN[p] * windowMax}, so the
+     * whole sums are computed only where an estimate and that bound together
+     * could beat the peak so far. The result is the same as summing every
+     * value in full.
+     */
+    private void interpolate(int from, int to, double windowMax) {
+        double[] c1 = COEFFICIENTS[0];
+        double[] c2 = COEFFICIENTS[1];
+        double[] c3 = COEFFICIENTS[2];
+        double margin = windowMax * (1 + 1e-9);
+        double far1 = FAR_GAIN[0] * margin;
+        double far2 = FAR_GAIN[1] * margin;
+        double far3 = FAR_GAIN[2] * margin;
         for (int i = from; i < to; i++) {
-            for (double[] phase : COEFFICIENTS) {
-                double sum = 0;
-                for (int k = 0; k < TAPS; k++) {
-                    sum += phase[k] * line[i - k];
-                }
-                peak = Math.max(peak, Math.abs(sum));
+            double n1 = 0;
+            double n2 = 0;
+            double n3 = 0;
+            for (int k = NEAR_FIRST; k < NEAR_FIRST + NEAR; k++) {
+                double x = line[i - k];
+                n1 += c1[k] * x;
+                n2 += c2[k] * x;
+                n3 += c3[k] * x;
             }
+            if (Math.abs(n1) + far1 <= peak && Math.abs(n2) + far2 <= peak && Math.abs(n3) + far3 <= peak) {
+                continue;
+            }
+            double s1 = 0;
+            double s2 = 0;
+            double s3 = 0;
+            for (int k = 0; k < TAPS; k++) {
+                double x = line[i - k];
+                s1 += c1[k] * x;
+                s2 += c2[k] * x;
+                s3 += c3[k] * x;
+            }
+            peak = Math.max(peak, Math.max(Math.abs(s1), Math.max(Math.abs(s2), Math.abs(s3))));
         }
     }
 
@@ -125,6 +165,18 @@ final class TruePeak {
             bound = Math.max(bound, sum);
         }
         return bound;
+    }
+
+    private static double[] farGain() {
+        double[] gain = new double[COEFFICIENTS.length];
+        for (int p = 0; p < COEFFICIENTS.length; p++) {
+            for (int k = 0; k < TAPS; k++) {
+                if (k < NEAR_FIRST || k >= NEAR_FIRST + NEAR) {
+                    gain[p] += Math.abs(COEFFICIENTS[p][k]);
+                }
+            }
+        }
+        return gain;
     }
 
     private static double sinc(double t) {

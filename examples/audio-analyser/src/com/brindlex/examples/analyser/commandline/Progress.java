@@ -4,7 +4,7 @@ import java.io.PrintStream;
 
 /**
  * A one-line progress bar on the terminal, for work that takes more than a
- * moment; nothing when the output is not a terminal.
+ * moment; nothing when the output is not a terminal. Any thread may update it.
  */
 final class Progress {
     private static final int BAR = 30;
@@ -21,12 +21,12 @@ final class Progress {
         this.interactive = System.console() != null;
     }
 
-    void update(double fraction) {
+    synchronized void update(double fraction) {
         update(fraction, "");
     }
 
     /** Shows the fraction done, with a detail (the current file) after the bar. */
-    void update(double fraction, String detail) {
+    synchronized void update(double fraction, String detail) {
         if (!interactive || System.nanoTime() - started < 300_000_000L) {
             return;
         }
@@ -42,7 +42,7 @@ final class Progress {
         }
     }
 
-    void done() {
+    synchronized void done() {
         if (interactive && !shown.isEmpty()) {
             out.print("\r" + " ".repeat(shown.length()) + "\r");
             out.flush();

@@ -43,7 +43,7 @@ import javax.swing.UIManager;
 
 /**
  * The analyser's window: the list of files (opened, or dropped on the
- * window), analysed one after another on the analysis thread; for the
+ * window), analysed several at once on the analysis workers; for the
  * selected file its picture, its report, playback, its tags and the user's
  * notes; "Open With", "Share Report by Mail" and the help. Built and used on
  * the event thread; every call of the layer that may wait runs on one of the

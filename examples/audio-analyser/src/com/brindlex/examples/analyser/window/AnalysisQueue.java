@@ -12,7 +12,8 @@ import javax.sound.sampled.UnsupportedAudioFileException;
 import javax.swing.SwingUtilities;
 
 /**
- * Analyses the window's files one after another on the analysis thread. While
+ * Analyses the window's files on the analysis workers, as many at once as
+ * there are workers, in the order they were added. While
  * any is waiting or being analysed, a process activity keeps the system from
  * idling into sleep; when a batch (the files of a folder, or of one drop) is
  * done, the listener hears how many there were and how long they took. A file

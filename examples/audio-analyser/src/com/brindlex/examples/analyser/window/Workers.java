@@ -1,6 +1,7 @@
 package com.brindlex.examples.analyser.window;
 
 import com.brindlex.core.OperatingSystemOSX;
+import com.brindlex.examples.analyser.analysis.AnalysisWorkers;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.ThreadFactory;
@@ -9,29 +10,28 @@ import java.util.concurrent.TimeUnit;
 /**
  * The window's threads besides the event thread, one per kind of work, so
  * that the event thread never waits for the layer and no kind of work waits
- * behind another: analysis (at a lowered priority, so the desktop stays
+ * behind another: analysis (several files at once, at a lowered priority, so the desktop stays
  * responsive while a folder is analysed), the player (whose open waits for
  * the media, and whose handle one thread uses at a time), desktop services
  * (tags, applications, sharing, help, notifications, activities) and spell
- * checking. Daemon threads: they never keep the program alive on their own.
+ * checking. The analysis threads are {@link AnalysisWorkers}, as many as the
+ * command line uses. Daemon threads: they never keep the program alive
+ * on their own.
  */
 final class Workers {
     /** Below the normal 0.5: analysis gives way to the desktop. */
     static final float ANALYSIS_PRIORITY = 0.25f;
 
-    final ExecutorService analysis = Executors.newSingleThreadExecutor(factory("analysis", true));
-    final ExecutorService player = Executors.newSingleThreadExecutor(factory("player", false));
-    final ExecutorService desktop = Executors.newSingleThreadExecutor(factory("desktop", false));
-    final ExecutorService spelling = Executors.newSingleThreadExecutor(factory("spelling", false));
+    /** The analysis workers: one per processor, or as many as the environment says (checked at start). */
+    final ExecutorService analysis = AnalysisWorkers.pool(AnalysisWorkers.fromEnvironment(), "analyser-analysis",
+            () -> OperatingSystemOSX.setThreadPriority(ANALYSIS_PRIORITY));
+    final ExecutorService player = Executors.newSingleThreadExecutor(factory("player"));
+    final ExecutorService desktop = Executors.newSingleThreadExecutor(factory("desktop"));
+    final ExecutorService spelling = Executors.newSingleThreadExecutor(factory("spelling"));
 
-    private static ThreadFactory factory(String name, boolean lowered) {
+    private static ThreadFactory factory(String name) {
         return work -> {
-            Thread t = new Thread(() -> {
-                if (lowered) {
-                    OperatingSystemOSX.setThreadPriority(ANALYSIS_PRIORITY);
-                }
-                work.run();
-            }, "analyser-" + name);
+            Thread t = new Thread(work, "analyser-" + name);
             t.setDaemon(true);
             return t;
         };
