@@ -31,7 +31,8 @@ class UserNotificationCenterOnDesktopTest {
         for (int i = 0; i < bodies.length; i++) {
             UserNotificationCenter.nativeDeliverNotification(prefix + " " + i, "second", bodies[i], "complete");
         }
-        NotificationDaemon.waitFor(() -> NotificationDaemon.displayed() >= bodies.length, 10, "the notifications on the screen");
+        NotificationDaemon.waitFor(() -> NotificationDaemon.received(prefix).size() >= bodies.length, 10,
+                "the notifications in the daemon");
         List<Received> received = NotificationDaemon.received(prefix);
         assertEquals(bodies.length, received.size());
         for (int i = 0; i < bodies.length; i++) {
