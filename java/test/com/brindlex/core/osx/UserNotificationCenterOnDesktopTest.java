@@ -1,42 +1,27 @@
 package com.brindlex.core.osx;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
 
 import com.brindlex.testing.ChildJava;
-import com.brindlex.testing.Dunst;
-import com.brindlex.testing.Dunst.Shown;
+import com.brindlex.testing.NotificationDaemon;
+import com.brindlex.testing.NotificationDaemon.CloseCalls;
+import com.brindlex.testing.NotificationDaemon.Received;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.Comparator;
 import java.util.List;
 import java.util.UUID;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
 import org.junit.jupiter.api.Test;
 
-/** Delivers to a real notification daemon (dunst in gui-desktop-session) and reads back what it shows. */
+/**
+ * Delivers to a real notification daemon (the one gui-desktop-session started: dunst, or
+ * xfce4-notifyd) and reads back what it took and shows.
+ */
 class UserNotificationCenterOnDesktopTest {
     private static String unique(String prefix) {
         return prefix + "-" + UUID.randomUUID();
-    }
-
-    /** The notifications whose summary starts with `prefix`, displayed ones closed first, in the order received. */
-    private static List<Shown> shownWith(String prefix) throws Exception {
-        Dunst.closeAll();
-        List<Shown> mine = new ArrayList<>();
-        for (Shown s : Dunst.history()) {
-            if (s.summary() != null && s.summary().startsWith(prefix)) mine.add(s);
-        }
-        mine.sort(Comparator.comparingLong(Shown::id));
-        return mine;
-    }
-
-    private static int countShownWith(String prefix) throws Exception {
-        int n = 0;
-        for (Shown s : Dunst.history()) {
-            if (s.summary() != null && s.summary().startsWith(prefix)) n++;
-        }
-        return n;
     }
 
     @Test
@@ -46,28 +31,32 @@ class UserNotificationCenterOnDesktopTest {
         for (int i = 0; i < bodies.length; i++) {
             UserNotificationCenter.nativeDeliverNotification(prefix + " " + i, "second", bodies[i], "complete");
         }
-        Dunst.waitFor(() -> Dunst.displayed() >= bodies.length, 10, "the notifications on the screen");
-        List<Shown> shown = shownWith(prefix);
-        assertEquals(bodies.length, shown.size());
+        NotificationDaemon.waitFor(() -> NotificationDaemon.received(prefix).size() >= bodies.length, 10,
+                "the notifications in the daemon");
+        List<Received> received = NotificationDaemon.received(prefix);
+        assertEquals(bodies.length, received.size());
         for (int i = 0; i < bodies.length; i++) {
-            Shown s = shown.get(i);
-            assertEquals(prefix + " " + i, s.summary(), "summary, in the order delivered");
-            // dunst shows "<b>summary</b>\nbody" as markup: the body must read as it was written.
-            String text = s.message().substring(s.message().indexOf('\n') + 1);
-            assertEquals(bodies[i], Dunst.unescapeMarkup(text), "body as shown");
+            Received r = received.get(i);
+            assertEquals(prefix + " " + i, r.summary(), "summary, in the order delivered");
+            // Both daemons read the body as markup: it must read as it was written.
+            assertEquals(bodies[i], r.text(), "body as shown");
         }
     }
 
     @Test
     void theDefaultActionReachesTheDelegateWhichRemovesTheNotification() throws Exception {
-        Dunst.closeAll();
+        NotificationDaemon.closeAll();
         String title = unique("activate me");
         UserNotificationCenter.nativeDeliverNotification(title, null, "click", null);
-        Dunst.waitFor(() -> Dunst.displayed() == 1, 10, "the notification on the screen");
-        Dunst.dunstctl("action", "0");
-        // dunst only signals the action; closing it is the delegate's answer.
-        Dunst.waitFor(() -> Dunst.displayed() == 0, 10, "the activated notification to be closed");
-        assertEquals(1, countShownWith(title));
+        NotificationDaemon.waitFor(() -> NotificationDaemon.displayed() == 1, 10, "the notification on the screen");
+        try (CloseCalls closes = new CloseCalls()) {
+            NotificationDaemon.activate();
+            // The daemon signals the action (dunst leaves the notification on the screen,
+            // xfce4-notifyd takes it away itself); the delegate answers by removing it.
+            assertNotNull(closes.next(10), "the delegate closes the activated notification");
+        }
+        NotificationDaemon.waitFor(() -> NotificationDaemon.displayed() == 0, 10, "the activated notification to be closed");
+        assertEquals(1, NotificationDaemon.received(title).size());
     }
 
     @Test
@@ -84,15 +73,12 @@ class UserNotificationCenterOnDesktopTest {
         }
         threads.forEach(Thread::start);
         for (Thread t : threads) t.join();
-        Dunst.waitFor(() -> {
-            Dunst.closeAll();
-            return countShownWith(prefix) == 100;
-        }, 30, "100 notifications in dunst");
+        NotificationDaemon.waitFor(() -> NotificationDaemon.received(prefix).size() == 100, 30, "100 notifications in the daemon");
     }
 
     /**
      * A program that delivers from many threads and ends at once (returning from main, or
-     * System.exit): dunst has every notification, and the program ended with dunst's last answer.
+     * System.exit): the daemon has every notification, and the program ended with its last answer.
      * Repeated, as a lost tail shows in some runs only.
      */
     @ParameterizedTest
