@@ -168,7 +168,8 @@ TEST_F(AVPlayerTest, SeekDuringThePrerollRunsOnceItIsOver) {
     }
     EXPECT_NEAR(static_cast<double>(session->position()) / 1e9, 1.5, 0.03);
     session->play();
-    std::this_thread::sleep_for(300ms);
+    // How soon the sound starts depends on the machine: plays on from the seek, within a bound.
+    for (int i = 0; i < 300 && session->position() <= 1600 * 1000 * 1000LL; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_GT(static_cast<double>(session->position()) / 1e9, 1.6) << "plays on from the seek";
   }
 }
