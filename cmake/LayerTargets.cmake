@@ -169,21 +169,27 @@ endfunction()
 # A JUnit test class that needs something around its JVM (a private bus, a
 # stand-in program on the PATH, environment variables). Classes not declared
 # this way run with the plain runner.
-#   layer_add_java_test(CLASS com.x.FooTest [WRAPPER cmd ...] [ENVIRONMENT K=V ...] [TIMEOUT s])
-# WRAPPER is run with the runner's command line appended. Registered only
-# with LAYER_HOSTED_TESTS.
+#   layer_add_java_test(CLASS com.x.FooTest [VARIANT name] [WRAPPER cmd ...]
+#                       [ENVIRONMENT K=V ...] [TIMEOUT s])
+# WRAPPER is run with the runner's command line appended. A VARIANT is the
+# class once more in other surroundings, as the test java.<class>.<variant>.
+# Registered only with LAYER_HOSTED_TESTS.
 function(layer_add_java_test)
   if(NOT LAYER_HOSTED_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "CLASS;TIMEOUT" "WRAPPER;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "" "CLASS;VARIANT;TIMEOUT" "WRAPPER;ENVIRONMENT" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY LAYER_SPECIAL_JAVA_TESTS ${A_CLASS})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()
-  add_test(NAME java.${A_CLASS}
+  set(test_name java.${A_CLASS})
+  if(A_VARIANT)
+    string(APPEND test_name .${A_VARIANT})
+  endif()
+  add_test(NAME ${test_name}
            COMMAND ${A_WRAPPER} ${CMAKE_SOURCE_DIR}/java/run-junit ${LAYER_OUT} ${A_CLASS})
-  set_tests_properties(java.${A_CLASS} PROPERTIES TIMEOUT ${A_TIMEOUT}
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT ${A_TIMEOUT}
                        ENVIRONMENT "LAYER_SOURCE_DIR=${CMAKE_SOURCE_DIR};LAYER_SANITIZE=${LAYER_SANITIZE};ASAN_OPTIONS=${LAYER_JVM_ASAN_OPTIONS};${LAYER_TEST_ENVIRONMENT};${A_ENVIRONMENT}")
 endfunction()
 
