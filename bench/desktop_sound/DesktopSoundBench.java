@@ -75,10 +75,15 @@ public final class DesktopSoundBench {
     /** A one-shot player's start-up: from launching it to its first audible sample. */
     private static double launchToSound(String... command) throws Exception {
         Process[] p = new Process[1];
-        double ms = msToSound(() -> p[0] = start(command));
-        p[0].destroy();
-        p[0].waitFor();
-        return ms;
+        try {
+            return msToSound(() -> p[0] = start(command));
+        } finally {
+            if (p[0] != null) {
+                p[0].destroy();
+                // A player stuck in its sink does not end on SIGTERM.
+                if (!p[0].waitFor(5, java.util.concurrent.TimeUnit.SECONDS)) p[0].destroyForcibly().waitFor();
+            }
+        }
     }
 
     private static Process start(String... command) throws Exception {
