@@ -10,7 +10,9 @@ import java.util.Arrays;
 /**
  * On the sound server of gui-desktop-session, the time from asking for sound to the first
  * audible sample at the null sink's monitor, for the player and its peers, and how far the
- * player's getTime runs ahead of what is audible.
+ * player's getTime runs ahead of what is audible. The peers play through the player's audio
+ * output (LAYER_AUDIO_SINK when set); pw-play joins them when the server is PipeWire. Besides
+ * the readable lines, each median is printed as "figure<TAB>what<TAB>ms" for run to gather.
  * usage: DesktopSoundBench MEDIA_DIR CHIRP_FILE PREROLLED_PLAYBIN
  */
 public final class DesktopSoundBench {
@@ -62,7 +64,26 @@ public final class DesktopSoundBench {
         Arrays.sort(sorted);
         System.out.printf("%-40s median %7.1f ms  (min %.1f, max %.1f)%n", what, median(ms), sorted[0],
                 sorted[RUNS - 1]);
+        figure(what, median(ms));
         return median(ms);
+    }
+
+    private static void figure(String what, double ms) {
+        System.out.printf("figure\t%s\t%.1f%n", what, ms);
+    }
+
+    /** A one-shot player's start-up: from launching it to its first audible sample. */
+    private static double launchToSound(String... command) throws Exception {
+        Process[] p = new Process[1];
+        try {
+            return msToSound(() -> p[0] = start(command));
+        } finally {
+            if (p[0] != null) {
+                p[0].destroy();
+                // A player stuck in its sink does not end on SIGTERM.
+                if (!p[0].waitFor(5, java.util.concurrent.TimeUnit.SECONDS)) p[0].destroyForcibly().waitFor();
+            }
+        }
     }
 
     private static Process start(String... command) throws Exception {
@@ -127,20 +148,15 @@ public final class DesktopSoundBench {
         peerIn.close();
         peer.waitFor();
 
-        double paplay = report("paplay launch -> audible", () -> {
-            Process[] p = new Process[1];
-            double ms = msToSound(() -> p[0] = start("paplay", tone));
-            p[0].destroy();
-            p[0].waitFor();
-            return ms;
-        });
-        double launch = report("gst-launch-1.0 playbin launch -> audible", () -> {
-            Process[] p = new Process[1];
-            double ms = msToSound(() -> p[0] = start("gst-launch-1.0", "-q", "playbin", "uri=" + toneUrl));
-            p[0].destroy();
-            p[0].waitFor();
-            return ms;
-        });
+        double paplay = report("paplay launch -> audible", () -> launchToSound("paplay", tone));
+        if ("pipewire".equals(System.getenv("LAYER_TEST_SOUND_SERVER"))) {
+            double pwPlay = report("pw-play launch -> audible", () -> launchToSound("pw-play", tone));
+            System.out.printf("AVPlayer open + start against pw-play: %+.1f ms%n", layerOpen - pwPlay);
+        }
+        String sink = System.getenv("LAYER_AUDIO_SINK");
+        double launch = report("gst-launch-1.0 playbin launch -> audible", () -> sink == null || sink.isEmpty()
+                ? launchToSound("gst-launch-1.0", "-q", "playbin", "uri=" + toneUrl)
+                : launchToSound("gst-launch-1.0", "-q", "playbin", "uri=" + toneUrl, "audio-sink=" + sink));
         System.out.printf("AVPlayer adds to playbin: first start %+.1f ms, start again %+.1f ms (goal: at most 50)%n",
                 layerStart - playbinFirst, layerAgain - playbinAgain);
         System.out.printf("AVPlayer open + start against gst-launch-1.0 playbin: %+.1f ms; against paplay: %+.1f ms%n",
@@ -172,6 +188,7 @@ public final class DesktopSoundBench {
         Arrays.sort(sorted);
         System.out.printf("getTime ahead of the audible position: median %.1f ms (min %.1f, max %.1f, %d readings)%n",
                 median(aheadMs), sorted[0], sorted[n - 1], n);
+        figure("getTime ahead of the audible position", median(aheadMs));
         monitor.close();
     }
 }

@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.brindlex.testing.SoundMonitor;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.Objects;
@@ -15,7 +16,10 @@ import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * Plays through the default audio output into a real sound server (the null sink of
- * gui-desktop-session) and checks, at the sink's monitor, what a listener would hear.
+ * gui-desktop-session) and checks, at the sink's monitor, what a listener would hear. The
+ * server is PulseAudio or PipeWire (LAYER_TEST_SOUND_SERVER); on PipeWire the output is
+ * pulsesink through pipewire-pulse, or PipeWire's own pipewiresink when LAYER_AUDIO_SINK
+ * names it.
  */
 class AVPlayerOnSoundServerTest {
     private static final Path MEDIA = Paths.get(Objects.requireNonNull(System.getenv("LAYER_PLAYER_MEDIA_DIR"),
@@ -41,6 +45,42 @@ class AVPlayerOnSoundServerTest {
     private static double levelOver(SoundMonitor monitor, long ms) throws InterruptedException {
         int from = monitor.recordFor(ms);
         return SoundMonitor.rms(monitor.samples(from, from + (int) (ms * SoundMonitor.RATE / 1000)));
+    }
+
+    /** What the server lists of the streams playing to it. */
+    private static String serverStreams() throws Exception {
+        ProcessBuilder builder = new ProcessBuilder("pactl", "list", "sink-inputs").redirectErrorStream(true);
+        builder.environment().remove("LD_PRELOAD");  // as for the recorder: not under test
+        Process pactl = builder.start();
+        String listing = new String(pactl.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(0, pactl.waitFor(), listing);
+        return listing;
+    }
+
+    @Test
+    void theSoundReachesTheSessionsServerThroughTheChosenOutput() throws Exception {
+        String server = Objects.requireNonNull(System.getenv("LAYER_TEST_SOUND_SERVER"), "no sound server");
+        boolean pipewireSink = "pipewiresink".equals(System.getenv("LAYER_AUDIO_SINK"));
+        long player = AVPlayer.open(MEDIA.resolve("long.mp3").toUri().toASCIIString());
+        assertNotEquals(0, player);
+        try (SoundMonitor monitor = SoundMonitor.start()) {
+            monitor.recordFor(100);
+            int from = monitor.position();
+            AVPlayer.start(player);
+            awaitSound(monitor, from);
+            String streams = serverStreams();
+            assertEquals(1, streams.split("Sink Input #", -1).length - 1, "one stream plays:\n" + streams);
+            switch (server) {
+                case "pulseaudio" -> assertTrue(streams.contains("Driver: protocol-native.c"),
+                        "a PulseAudio client:\n" + streams);
+                // pipewire-pulse marks the streams of its own clients; pipewiresink's is PipeWire's own.
+                case "pipewire" -> assertEquals(!pipewireSink, streams.contains("client.api = \"pipewire-pulse\""),
+                        (pipewireSink ? "a PipeWire client" : "a client of pipewire-pulse") + ":\n" + streams);
+                default -> throw new AssertionError("no sound server in the session: " + server);
+            }
+        } finally {
+            AVPlayer.close(player);
+        }
     }
 
     @Test
