@@ -42,7 +42,9 @@ unset(ENV{PKG_CONFIG_PATH})
 # target program cannot start another target program; GIO starts applications
 # through a helper program, and the host's helper does the same job.
 find_program(LAYER_QEMU qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${LAYER_QEMU};-L;${LAYER_SYSROOT}")
+# LAYER_UNDER_EMULATOR tells a test that the processor time it sees runs many
+# times slower than on the hardware (libraries with time limits do less).
+set(CMAKE_CROSSCOMPILING_EMULATOR "${LAYER_QEMU};-L;${LAYER_SYSROOT};-E;LAYER_UNDER_EMULATOR=1")
 find_program(LAYER_HOST_GIO_LAUNCH_DESKTOP gio-launch-desktop
              PATHS /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/glib-2.0 /usr/libexec NO_DEFAULT_PATH)
 if(LAYER_HOST_GIO_LAUNCH_DESKTOP)

@@ -200,9 +200,13 @@ TEST(SpellChecker, DictionariesPeopleUse) {
   expectLanguageCases(local, languageCases());
 }
 
-// The guesses for a misspelt word of each language, found where the check put it.
+// The guesses for a misspelt word of each language, found where the check put
+// it. Hunspell bounds its search for guesses by processor time; under an
+// emulator that time runs out early and fewer guesses come, so there each one
+// is only checked to be a word of the language.
 TEST(SpellChecker, GuessesInEachLanguageReplaceTheMisspeltRange) {
   SpellChecker local({"/usr/share/hunspell"}, "en_US");
+  const bool timeRunsSlow = std::getenv("LAYER_UNDER_EMULATOR") != nullptr;
   struct Case {
     const char* language;
     std::u16string text;
@@ -221,7 +225,17 @@ TEST(SpellChecker, GuessesInEachLanguageReplaceTheMisspeltRange) {
     std::vector<std::u16string> guesses = local.guesses(range, c.text, c.language, 0);
     std::string all;
     for (const std::u16string& guess : guesses) all += unicode::utf16ToUtf8(guess) + ", ";
-    EXPECT_NE(std::find(guesses.begin(), guesses.end(), c.expected), guesses.end()) << all;
+    if (!timeRunsSlow) {
+      EXPECT_NE(std::find(guesses.begin(), guesses.end(), c.expected), guesses.end()) << all;
+      continue;
+    }
+    ASSERT_FALSE(guesses.empty());
+    for (const std::u16string& guess : guesses) {
+      const std::u16string corrected = c.text.substr(0, range.location) + guess +
+                                       c.text.substr(range.location + range.length);
+      const NSRange after = local.checkSpelling(corrected, 0, c.language, false, 0, nullptr);
+      EXPECT_TRUE(after.location == kNotFound || after.location >= range.location + guess.size()) << all;
+    }
   }
 }
 
