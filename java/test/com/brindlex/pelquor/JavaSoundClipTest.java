@@ -69,6 +69,10 @@ class JavaSoundClipTest {
                 ProcessResources.collectUntil(() -> false, 5);
                 resident[round] = ProcessResources.residentBytes();
             }
+            // Under a user-mode emulator the process's resident memory also
+            // holds the emulator's cache of translated code (up to a GiB),
+            // which grows with the code run: only the descriptors tell there.
+            if (System.getenv("LAYER_UNDER_EMULATOR") != null) return;
             long grown = resident[1] - resident[0];
             assertTrue(grown < 32 * MIB, "resident memory grew by " + grown / MIB + " MiB in the second round");
         } finally {
