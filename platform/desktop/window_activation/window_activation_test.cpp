@@ -183,6 +183,15 @@ class OtherProgram {
   pid_t pid_ = -1;
 };
 
+// One connection for the whole program, as a toolkit has: the X server hands
+// a new connection the ids of one that closed, and the window manager may not
+// yet have let go of a closed connection's windows when a new one is mapped
+// under the same id.
+X& display() {
+  static X x;
+  return x;
+}
+
 class WindowActivationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -205,7 +214,12 @@ class WindowActivationTest : public ::testing::Test {
   bool becomesActive(const TestWindow& window) {
     return waitFor([&] { return x.active() == window.id(); });
   }
-  X x;
+  // Minimised, and the window manager has moved the focus off it.
+  void minimise(TestWindow& window) {
+    window.minimise();
+    ASSERT_TRUE(waitFor([&] { return x.hidden(window.id()) && x.active() != window.id(); }));
+  }
+  X& x = display();
   xcb_window_t other_ = XCB_WINDOW_NONE;
 };
 
@@ -238,19 +252,19 @@ TEST_F(WindowActivationTest, PicksTheTopmostVisibleMainWindowOfThisProcessOnThis
   EXPECT_EQ(activateProcessWindow(std::nullopt), WindowActivation::activated);
   EXPECT_TRUE(becomesActive(dialog));
 
-  dialog.minimise();
-  ASSERT_TRUE(waitFor([&] { return x.hidden(dialog.id()); }));
+  minimise(dialog);
   OtherProgram again(x);
   inFrontOf({}, again);
   EXPECT_EQ(activateProcessWindow(std::nullopt), WindowActivation::activated);
   EXPECT_TRUE(becomesActive(lower));
 
-  lower.minimise();
-  ASSERT_TRUE(waitFor([&] { return x.hidden(lower.id()); }));
+  minimise(lower);
   EXPECT_EQ(activateProcessWindow(std::nullopt), WindowActivation::activated);
   // The topmost minimised one: the last one the user had in front.
-  ASSERT_TRUE(waitFor([&] { return x.active() == lower.id() || x.active() == dialog.id(); }));
-  EXPECT_FALSE(x.hidden(x.active())) << "restored";
+  EXPECT_TRUE(waitFor([&] {
+    const xcb_window_t active = x.active();
+    return (active == lower.id() || active == dialog.id()) && !x.hidden(active);
+  })) << "one of them restored and in front";
 }
 
 TEST_F(WindowActivationTest, WithoutAWindowOfThisProcessNothingHappens) {
