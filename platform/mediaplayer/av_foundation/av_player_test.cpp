@@ -174,6 +174,29 @@ TEST_F(AVPlayerTest, SeekDuringThePrerollRunsOnceItIsOver) {
   }
 }
 
+// An end of stream already on its way when a seek is asked for (posted by a
+// streaming thread that the seek overtook) ends where the player stood before
+// the seek: playing goes on from the seek. One posted after the seek ends it.
+TEST_F(AVPlayerTest, AnEndOfStreamFromBeforeASeekDoesNotEndTheSeek) {
+  std::optional<NSError> failure;
+  auto session = internal::PlaybinSession::start(mediaURL("tone.wav"), &failure);
+  ASSERT_TRUE(session);
+  ASSERT_EQ(session->waitWhileLoading(10s), internal::PlaybinSession::LoadState::Ready);
+  session->play();
+  GstElement* pipeline = session->pipelineForTesting();
+  // Made, and so numbered, before the seek; posted after it.
+  GstMessage* stale = gst_message_new_eos(GST_OBJECT(pipeline));
+  session->seek(1000 * 1000 * 1000LL);
+  ASSERT_TRUE(gst_element_post_message(pipeline, stale));
+  for (int i = 0; i < 30 && session->isPlaying(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(session->isPlaying()) << "paused by the end of where it stood before the seek";
+  EXPECT_GE(session->position(), 1000 * 1000 * 1000LL);
+
+  ASSERT_TRUE(gst_element_post_message(pipeline, gst_message_new_eos(GST_OBJECT(pipeline))));
+  for (int i = 0; i < 300 && session->isPlaying(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(session->isPlaying()) << "an end of stream from after the seek pauses";
+}
+
 TEST_F(AVPlayerTest, SeeksClampToTheMedia) {
   AVPlayer::Ref player = playerFor(mediaURL("tone.wav"));
   ASSERT_EQ(settledStatus(*player), AVPlayerItemStatusReadyToPlay);

@@ -218,13 +218,15 @@ void PlaybinSession::handleMessage(GstMessage* message) {
       g_free(debug);
       break;
     }
-    case GST_MESSAGE_EOS:
+    case GST_MESSAGE_EOS: {
+      const std::optional<uint64_t> generation = generationEndedBy(gst_message_get_seqnum(message));
+      if (!generation) break;  // the end of where the player stood before a seek
       pendingSeekNs_.store(kNoSeek, std::memory_order_release);  // at the end, no seek is running
       if (pauseAtEnd_.load(std::memory_order_acquire)) {
-        const uint64_t generation = seekGeneration_.load(std::memory_order_acquire);
-        tasks_.post([this, generation] { pauseAtEndOfStream(generation); });
+        tasks_.post([this, generation = *generation] { pauseAtEndOfStream(generation); });
       }
       break;
+    }
     default:
       break;
   }
@@ -253,6 +255,35 @@ PlaybinSession::LoadState PlaybinSession::waitWhileLoading(std::chrono::millisec
   std::unique_lock lock(loadSettledMutex_);
   loadSettled_.wait_for(lock, limit, [this] { return loadState() != LoadState::Loading; });
   return loadState();
+}
+
+void PlaybinSession::beginSeekGeneration() {
+  std::lock_guard lock(seekSeqnumMutex_);
+  // A seqnum newer than every message posted so far, for a seek that is not
+  // sent yet (deferred) or a restart that sends none.
+  seekSeqnum_ = gst_util_seqnum_next();
+  seekGeneration_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::optional<uint64_t> PlaybinSession::generationEndedBy(guint32 endOfStreamSeqnum) const {
+  std::lock_guard lock(seekSeqnumMutex_);
+  if (seekSeqnum_ != GST_SEQNUM_INVALID && gst_util_seqnum_compare(endOfStreamSeqnum, seekSeqnum_) < 0) {
+    return std::nullopt;
+  }
+  return seekGeneration_.load(std::memory_order_acquire);
+}
+
+bool PlaybinSession::sendSeek(int64_t positionNs) {
+  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+  GstEvent* event = gst_event_new_seek(1.0, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, positionNs,
+                                       GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+  {
+    // Known before the seek is sent, so that its own end of stream is never
+    // taken for an older one.
+    std::lock_guard lock(seekSeqnumMutex_);
+    seekSeqnum_ = gst_event_get_seqnum(event);
+  }
+  return gst_element_send_event(playbin_, event);
 }
 
 void PlaybinSession::pauseAtEndOfStream(uint64_t generation) {
@@ -322,7 +353,7 @@ void PlaybinSession::restartAfterRefusedSeek() {
   if (loadState() == LoadState::Failed) return;
   seeksRefused_ = true;
   deferredSeekNs_.store(kNoSeek, std::memory_order_release);
-  seekGeneration_.fetch_add(1, std::memory_order_acq_rel);  // an end of stream from before is void
+  beginSeekGeneration();  // an end of stream from before is void
   pendingSeekNs_.store(kNoSeek, std::memory_order_release);
   lastPositionNs_.store(0, std::memory_order_relaxed);
   // Back to ready closes the connection and stops the streaming threads, so
@@ -335,15 +366,14 @@ void PlaybinSession::restartAfterRefusedSeek() {
 }
 
 void PlaybinSession::seekLocked(int64_t positionNs) {
-  seekGeneration_.fetch_add(1, std::memory_order_acq_rel);
+  beginSeekGeneration();
   pendingSeekNs_.store(positionNs, std::memory_order_release);
   lastPositionNs_.store(positionNs, std::memory_order_relaxed);
-  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
   // While the streams are being made (the first preroll, or the first start
   // remaking them on a slow machine), a seek may reach a source whose stream
   // is not linked up yet and be lost: it is not sent before the preroll is over.
   const bool streamsBeingMade = streamsBeingMade_.load(std::memory_order_acquire);
-  if (!streamsBeingMade && gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
+  if (!streamsBeingMade && sendSeek(positionNs)) {
     deferredSeekNs_.store(kNoSeek, std::memory_order_release);  // this one goes after any deferred
   } else if (streamsBeingMade || gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
     // A pipeline still prerolling has no streams to seek yet: the seek waits
@@ -352,7 +382,7 @@ void PlaybinSession::seekLocked(int64_t positionNs) {
     deferredSeekNs_.store(positionNs, std::memory_order_release);
     // The preroll may have ended before the seek was kept: then nobody else runs it.
     if (gst_element_get_state(playbin_, nullptr, nullptr, 0) != GST_STATE_CHANGE_ASYNC) postDeferredSeek();
-  } else if (gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, positionNs)) {
+  } else if (sendSeek(positionNs)) {
     // Refused by a preroll that ended before the look at the state: not lost.
     deferredSeekNs_.store(kNoSeek, std::memory_order_release);
   } else {

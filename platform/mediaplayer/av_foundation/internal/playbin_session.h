@@ -76,6 +76,9 @@ class PlaybinSession {
   bool muted() const;
   void setMuted(bool muted);
 
+  // The playbin, for tests that post messages on its bus themselves.
+  GstElement* pipelineForTesting() const { return playbin_; }
+
  private:
   PlaybinSession(GstElement* playbin, std::string uri);
   static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer session);
@@ -84,6 +87,13 @@ class PlaybinSession {
   // Wakes waitWhileLoading once the load state has left Loading.
   void announceLoadSettled();
   void pauseAtEndOfStream(uint64_t seekGeneration);
+  // Starts a seek generation: what the pipeline says from before it is void.
+  void beginSeekGeneration();
+  // The generation an end of stream with this seqnum ends, or none when it
+  // comes from before the last seek.
+  std::optional<uint64_t> generationEndedBy(guint32 endOfStreamSeqnum) const;
+  // Sends one flushing seek; false when the pipeline refuses it.
+  bool sendSeek(int64_t positionNs);
   // With stateChangeMutex_ held.
   void seekLocked(int64_t positionNs);
   // Runs the deferred seek on the task thread, once the preroll has ended.
@@ -127,6 +137,12 @@ class PlaybinSession {
   std::atomic<int64_t> deferredSeekNs_{kNoSeek};
   // Counts seeks, so that an end of stream overtaken by a seek is ignored.
   std::atomic<uint64_t> seekGeneration_{0};
+  // Changes together with seekGeneration_: the seqnum of the last seek. The
+  // elements give the messages that follow a seek (its end of stream) the
+  // seek's seqnum, and seqnums only grow: an end of stream with an older one
+  // was on its way before the seek, however late its message is handled.
+  mutable std::mutex seekSeqnumMutex_;
+  guint32 seekSeqnum_ = GST_SEQNUM_INVALID;  // guarded by seekSeqnumMutex_
   // The generation of the last seek whose call has returned.
   std::atomic<uint64_t> seeksIssued_{0};
   mutable std::atomic<int64_t> lastPositionNs_{0};
