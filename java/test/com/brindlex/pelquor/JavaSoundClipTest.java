@@ -49,8 +49,15 @@ class JavaSoundClipTest {
     }
 
     @Test
-    void aThousandPlaysOfAnMp3LeakNothing() throws Exception {
+    void repeatedPlaysOfAnMp3LeakNothing() throws Exception {
         File mp3 = JavaSoundReaderTest.file("mp3-cbr128-stereo-44100-info.mp3");
+        // Under a user-mode emulator the process's resident memory also
+        // holds the emulator's cache of translated code (up to a GiB), which
+        // grows with the code run: only the descriptors tell there, and a
+        // hundred plays a round show a leak of one a play as well as 500 do
+        // (at a fifth of the emulated time).
+        boolean underEmulator = System.getenv("LAYER_UNDER_EMULATOR") != null;
+        int playsPerRound = underEmulator ? 100 : 500;
         Clip clip = AudioSystem.getClip();
         try {
             play(clip, mp3, 50);
@@ -61,7 +68,7 @@ class JavaSoundClipTest {
             // fit in what the first one left.
             long[] resident = new long[2];
             for (int round = 0; round < 2; round++) {
-                play(clip, mp3, 500);
+                play(clip, mp3, playsPerRound);
                 assertTrue(ProcessResources.collectUntil(
                         () -> ProcessResources.openDescriptors() <= descriptors + 2, 200),
                         "round " + round + ": open descriptors " + descriptors + " before, "
@@ -69,10 +76,7 @@ class JavaSoundClipTest {
                 ProcessResources.collectUntil(() -> false, 5);
                 resident[round] = ProcessResources.residentBytes();
             }
-            // Under a user-mode emulator the process's resident memory also
-            // holds the emulator's cache of translated code (up to a GiB),
-            // which grows with the code run: only the descriptors tell there.
-            if (System.getenv("LAYER_UNDER_EMULATOR") != null) return;
+            if (underEmulator) return;
             long grown = resident[1] - resident[0];
             assertTrue(grown < 32 * MIB, "resident memory grew by " + grown / MIB + " MiB in the second round");
         } finally {
