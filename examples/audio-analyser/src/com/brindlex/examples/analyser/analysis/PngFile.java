@@ -97,20 +97,12 @@ final class PngFile {
         }
     }
 
-    /**
-     * The Paeth predictor of the byte left (a), above (b) and above left (c):
-     * whichever is nearest a + b - c, a before b before c on a tie. Chosen by
-     * sign masks rather than branches, which on a picture's varied bytes the
-     * processor mispredicts half the time.
-     */
     private static int paeth(int a, int b, int c) {
-        int pa = Math.abs(b - c);
-        int pb = Math.abs(a - c);
-        int pc = Math.abs(a + b - 2 * c);
-        int notA = ((pb - pa) | (pc - pa)) >> 31;  // all ones where pa > pb or pa > pc
-        int notB = (pc - pb) >> 31;  // all ones where pb > pc
-        int bOrC = (b & ~notB) | (c & notB);
-        return (a & ~notA) | (bOrC & notA);
+        int p = a + b - c;
+        int pa = Math.abs(p - a);
+        int pb = Math.abs(p - b);
+        int pc = Math.abs(p - c);
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
     }
 
     private static void chunk(DataOutputStream out, String type, byte[] data, int length) throws IOException {
