@@ -78,7 +78,6 @@ public final class Analysis {
 
     /** "FLAC, 44100 Hz, 1 channel". */
     public String formatText() {
-        return String.format(java.util.Locale.ROOT, "%s, %.0f Hz, %d channel%s", codec, sampleRate, channels,
-                channels == 1 ? "" : "s");
+        return codec + ", " + Decimal.fixed(sampleRate, 0) + " Hz, " + channels + " channel" + (channels == 1 ? "" : "s");
     }
 }

@@ -8,7 +8,6 @@ import java.awt.Graphics2D;
 import java.awt.Rectangle;
 import java.awt.RenderingHints;
 import java.awt.geom.AffineTransform;
-import java.util.Locale;
 
 /**
  * Draws an analysis as one picture, the same in the window and in the PNG
@@ -76,7 +75,7 @@ public final class AnalysisPicture {
         rightAligned(g, measures, width - 12, 22);
         g.setFont(TITLE);
         g.drawString(fit(g, a.file.getFileName() + " \u2014 " + a.formatText()
-                + String.format(Locale.ROOT, ", %.1f s", a.seconds()), width - 40 - measuresWidth), 12, 22);
+                + ", " + Decimal.fixed(a.seconds(), 1) + " s", width - 40 - measuresWidth), 12, 22);
 
         paintWaveform(g, layout.waveform, a);
         paintSpectrogram(g, layout.spectrogram, a);
@@ -96,11 +95,11 @@ public final class AnalysisPicture {
     static String measures(Analysis a) {
         StringBuilder s = new StringBuilder(Report.shortLoudness(a.integratedLufs));
         if (!Double.isNaN(a.loudnessRangeLu)) {
-            s.append(String.format(Locale.ROOT, ", LRA %.1f LU", a.loudnessRangeLu));
+            s.append(", LRA ").append(Decimal.fixed(a.loudnessRangeLu, 1)).append(" LU");
         }
         s.append(", ").append(Report.decibels(a.truePeakDbtp)).append(" dBTP, ");
         s.append(Double.isNaN(a.fundamentalHz) ? Report.NO_CLEAR_PITCH
-                : String.format(Locale.ROOT, "%s %.1f Hz", Report.noteName(a.fundamentalHz), a.fundamentalHz));
+                : Report.noteName(a.fundamentalHz) + " " + Decimal.fixed(a.fundamentalHz, 1) + " Hz");
         return s.toString();
     }
 
@@ -151,8 +150,8 @@ public final class AnalysisPicture {
             g.drawLine(r.x, y, r.x + r.width, y);
             g.setColor(INK);
             g.drawLine(r.x - 5, y, r.x, y);
-            rightAligned(g, hz >= 1000 ? String.format(Locale.ROOT, "%.0fk", hz / 1000) : String.format(Locale.ROOT,
-                    "%.0f", hz), r.x - 8, y + m.getAscent() / 2 - 1);
+            rightAligned(g, hz >= 1000 ? Decimal.fixed(hz / 1000, 0) + "k" : Decimal.fixed(hz, 0), r.x - 8,
+                    y + m.getAscent() / 2 - 1);
         }
         // The octaves of A, on the right, from the piano's lowest key: A0 = 27.5 Hz.
         for (int octave = 0; 55 * Math.pow(2, octave - 1) <= scale.highestHz(); octave++) {

@@ -10,6 +10,7 @@ import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.Arrays;
 import java.util.zip.CRC32;
 import java.util.zip.Deflater;
 import java.util.zip.DeflaterOutputStream;
@@ -52,18 +53,8 @@ final class PngFile {
                 byte[] filtered = new byte[1 + stride];
                 filtered[0] = PAETH;
                 for (int y = 0; y < height; y++) {
-                    for (int x = 0, p = y * width; x < width; x++, p++) {
-                        int rgb = pixels[p];
-                        row[3 * x] = (byte) (rgb >> 16);
-                        row[3 * x + 1] = (byte) (rgb >> 8);
-                        row[3 * x + 2] = (byte) rgb;
-                    }
-                    for (int i = 0; i < stride; i++) {
-                        int a = i >= 3 ? row[i - 3] & 0xFF : 0;
-                        int b = above[i] & 0xFF;
-                        int c = i >= 3 ? above[i - 3] & 0xFF : 0;
-                        filtered[1 + i] = (byte) (row[i] - paeth(a, b, c));
-                    }
+                    pack(pixels, y * width, width, row);
+                    paethRow(row, above, filtered);
                     data.write(filtered);
                     byte[] t = above;
                     above = row;
@@ -73,6 +64,36 @@ final class PngFile {
                 deflater.end();
             }
             chunk(out, "IEND", new byte[0], 0);
+        }
+    }
+
+    /** One row of pixels as R, G, B bytes. */
+    private static void pack(int[] pixels, int from, int width, byte[] row) {
+        for (int x = 0, p = from; x < width; x++, p++) {
+            int rgb = pixels[p];
+            row[3 * x] = (byte) (rgb >> 16);
+            row[3 * x + 1] = (byte) (rgb >> 8);
+            row[3 * x + 2] = (byte) rgb;
+        }
+    }
+
+    /**
+     * The row Paeth-filtered after the filter type byte of {@code filtered}.
+     * A row the same as the one above filters to zeros (the predictor is then
+     * the byte above), which pictures with plain margins have many of.
+     */
+    private static void paethRow(byte[] row, byte[] above, byte[] filtered) {
+        int stride = row.length;
+        if (Arrays.equals(row, above)) {
+            Arrays.fill(filtered, 1, 1 + stride, (byte) 0);
+            return;
+        }
+        // The first pixel has no left neighbour: its predictor is the byte above.
+        for (int i = 0; i < Math.min(3, stride); i++) {
+            filtered[1 + i] = (byte) (row[i] - paeth(0, above[i] & 0xFF, 0));
+        }
+        for (int i = 3; i < stride; i++) {
+            filtered[1 + i] = (byte) (row[i] - paeth(row[i - 3] & 0xFF, above[i] & 0xFF, above[i - 3] & 0xFF));
         }
     }
 

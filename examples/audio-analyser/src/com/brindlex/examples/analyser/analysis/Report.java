@@ -70,12 +70,12 @@ public final class Report {
 
     public static String fundamental(double hertz) {
         return Double.isNaN(hertz) ? NO_CLEAR_PITCH
-                : String.format(Locale.ROOT, "%.1f Hz (%s)", hertz, noteName(hertz));
+                : Decimal.fixed(hertz, 1) + " Hz (" + noteName(hertz) + ")";
     }
 
     /** "-23.0 LUFS", or "no loudness" where it cannot be measured. */
     public static String shortLoudness(double integratedLufs) {
-        return Double.isNaN(integratedLufs) ? "no loudness" : String.format(Locale.ROOT, "%.1f LUFS", integratedLufs);
+        return Double.isNaN(integratedLufs) ? "no loudness" : Decimal.fixed(integratedLufs, 1) + " LUFS";
     }
 
     /** "-23.0 LUFS integrated, loudness range 10.0 LU", or what could not be measured. */
@@ -108,7 +108,7 @@ public final class Report {
         if (bitsPerSecond <= 0) {
             return "unknown";
         }
-        return String.format(Locale.ROOT, "%.0f kbit/s%s", bitsPerSecond / 1000.0, variable ? " (variable)" : "");
+        return Decimal.fixed(bitsPerSecond / 1000.0, 0) + " kbit/s" + (variable ? " (variable)" : "");
     }
 
     /** The whole file's bits over its duration, for containers that state no bit rate. */
@@ -116,7 +116,7 @@ public final class Report {
         if (seconds <= 0) {
             return "unknown";
         }
-        return String.format(Locale.ROOT, "%.0f kbit/s (file average)", fileBytes * 8 / seconds / 1000);
+        return Decimal.fixed(fileBytes * 8 / seconds / 1000, 0) + " kbit/s (file average)";
     }
 
     static String channelName(int channel, int channels) {
@@ -130,7 +130,7 @@ public final class Report {
     }
 
     public static String decibels(double db) {
-        return Double.isInfinite(db) ? "-inf" : String.format(Locale.ROOT, "%.1f", db);
+        return Double.isInfinite(db) ? "-inf" : Decimal.fixed(db, 1);
     }
 
     public static String noteName(double hertz) {
@@ -147,7 +147,7 @@ public final class Report {
     static String hex(byte[] bytes) {
         StringBuilder s = new StringBuilder();
         for (byte b : bytes) {
-            s.append(String.format("%02x", b & 0xFF));
+            s.append(Character.forDigit(b >> 4 & 0xF, 16)).append(Character.forDigit(b & 0xF, 16));
         }
         return s.toString();
     }

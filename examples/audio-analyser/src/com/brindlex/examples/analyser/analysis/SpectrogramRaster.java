@@ -102,7 +102,11 @@ final class SpectrogramRaster {
         // Straight into the picture's pixels: setRGB's colour conversion per pixel costs more than the rest.
         int[] pixels = ((DataBufferInt) image.getRaster().getDataBuffer()).getData();
         double framesPerPixel = (double) totalFrames / WIDTH;
-        int[] colours = new int[HEIGHT];
+        // A short file spreads each column over several pixels: the colours of each run of pixels showing the same
+        // columns are worked out once, then the picture is filled row by row (column by column, every pixel
+        // written would be a row's length from the one before).
+        int[] runOf = new int[WIDTH];
+        List<int[]> runColours = new ArrayList<>();
         int shownFirst = -1;
         int shownLast = -1;
         for (int x = 0; x < WIDTH; x++) {
@@ -112,8 +116,8 @@ final class SpectrogramRaster {
             long last = Math.max(first + 1, frameNear((x + 1) * framesPerPixel));
             int firstColumn = (int) (first / framesPerColumn);
             int lastColumn = (int) ((last - 1) / framesPerColumn);
-            // A short file spreads each column over several pixels: its colours are worked out once.
             if (firstColumn != shownFirst || lastColumn != shownLast) {
+                int[] colours = new int[HEIGHT];
                 for (int y = 0; y < HEIGHT; y++) {
                     float level = 0;
                     for (int c = firstColumn; c <= lastColumn; c++) {
@@ -122,11 +126,17 @@ final class SpectrogramRaster {
                     double db = 20 * Math.log10(Math.max(level, 1e-12) / fullScale);
                     colours[y] = ColourMap.rgb(1 - db / FLOOR_DBFS);
                 }
+                runColours.add(colours);
                 shownFirst = firstColumn;
                 shownLast = lastColumn;
             }
-            for (int y = 0; y < HEIGHT; y++) {
-                pixels[(HEIGHT - 1 - y) * WIDTH + x] = colours[y];
+            runOf[x] = runColours.size() - 1;
+        }
+        int[][] colourTable = runColours.toArray(new int[0][]);
+        for (int y = 0; y < HEIGHT; y++) {
+            int row = (HEIGHT - 1 - y) * WIDTH;
+            for (int x = 0; x < WIDTH; x++) {
+                pixels[row + x] = colourTable[runOf[x]][y];
             }
         }
         return image;

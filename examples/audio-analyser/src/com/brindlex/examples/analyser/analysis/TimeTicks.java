@@ -2,7 +2,6 @@ package com.brindlex.examples.analyser.analysis;
 
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Locale;
 
 /**
  * Tick positions and labels of a time axis: a round step (0.1 s up to 10 min)
@@ -47,8 +46,9 @@ final class TimeTicks {
     String label(double t) {
         if (minutes) {
             long s = Math.round(t);
-            return String.format(Locale.ROOT, "%d:%02d", s / 60, s % 60);
+            long secondsPart = s % 60;
+            return s / 60 + (secondsPart < 10 && secondsPart >= 0 ? ":0" : ":") + secondsPart;
         }
-        return step < 1 ? String.format(Locale.ROOT, "%.1f", t) : String.format(Locale.ROOT, "%.0f", t);
+        return Decimal.fixed(t, step < 1 ? 1 : 0);
     }
 }

@@ -16,6 +16,8 @@ final class FolderProgress {
     private final double[] done;
     private double total;
     private int finished;
+    /** The detail after the bar, made again only when a file finishes (not on every update of every file). */
+    private String detail;
 
     FolderProgress(Progress bar, List<Path> files) {
         this.bar = bar;
@@ -29,6 +31,7 @@ final class FolderProgress {
         for (int i = 0; i < share.length; i++) {
             share[i] /= sum;
         }
+        detail = filesDone();
     }
 
     private static long sizeOf(Path file) {
@@ -51,10 +54,15 @@ final class FolderProgress {
     synchronized void finished(int index) {
         update(index, 1);
         finished++;
+        detail = filesDone();
         show();
     }
 
+    private String filesDone() {
+        return finished + "/" + share.length + " files";
+    }
+
     private void show() {
-        bar.update(total, String.format("%d/%d files", finished, share.length));
+        bar.update(total, detail);
     }
 }

@@ -1,6 +1,7 @@
 package com.brindlex.examples.analyser.commandline;
 
 import com.brindlex.examples.analyser.analysis.Analysis;
+import com.brindlex.examples.analyser.analysis.Decimal;
 import com.brindlex.examples.analyser.analysis.Report;
 import java.io.IOException;
 import java.io.PrintStream;
@@ -9,7 +10,6 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Locale;
 
 /**
  * The summary of a folder's analysis: one row per file (file, format,
@@ -54,7 +54,7 @@ final class Summary {
         for (Row r : rows) {
             Analysis a = r.analysis;
             cells.add(a == null ? new String[] {r.file, "error: " + r.error}
-                    : new String[] {r.file, a.formatText(), String.format(Locale.ROOT, "%.3f s", a.seconds()),
+                    : new String[] {r.file, a.formatText(), Decimal.fixed(a.seconds(), 3) + " s",
                         withUnit(a.integratedLufs, "LUFS"), withUnit(a.loudnessRangeLu, "LU"),
                         withUnit(a.truePeakDbtp, "dBTP"), Report.fundamental(a.fundamentalHz)});
         }
@@ -69,7 +69,10 @@ final class Summary {
         for (String[] row : cells) {
             StringBuilder line = new StringBuilder();
             for (int c = 0; c < row.length; c++) {
-                line.append(c == row.length - 1 ? row[c] : String.format("%-" + widths[c] + "s  ", row[c]));
+                line.append(row[c]);
+                if (c < row.length - 1) {
+                    line.append(" ".repeat(Math.max(0, widths[c] - row[c].length()) + 2));
+                }
             }
             out.println(line.toString().stripTrailing());
         }
@@ -92,16 +95,16 @@ final class Summary {
                     peak = Math.max(peak, p);
                 }
                 fields.add(a.codec);
-                fields.add(String.format(Locale.ROOT, "%.0f", a.sampleRate));
+                fields.add(Decimal.fixed(a.sampleRate, 0));
                 fields.add(Integer.toString(a.channels));
-                fields.add(String.format(Locale.ROOT, "%.3f", a.seconds()));
+                fields.add(Decimal.fixed(a.seconds(), 3));
                 fields.add(Report.decibels(a.overallRmsDbfs));
                 fields.add(Report.decibels(peak));
                 fields.add(number(a.integratedLufs));
                 fields.add(number(a.loudnessRangeLu));
                 fields.add(number(a.truePeakDbtp));
                 fields.add(number(a.samplePeakDbfs));
-                fields.add(Double.isNaN(a.fundamentalHz) ? "" : String.format(Locale.ROOT, "%.1f", a.fundamentalHz));
+                fields.add(Double.isNaN(a.fundamentalHz) ? "" : Decimal.fixed(a.fundamentalHz, 1));
                 fields.add(Double.isNaN(a.fundamentalHz) ? "" : Report.noteName(a.fundamentalHz));
                 fields.add("");
             }
@@ -116,12 +119,12 @@ final class Summary {
 
     /** A measure in the table: "-23.0 LUFS", or "none" where it has no value. */
     private static String withUnit(double value, String unit) {
-        return Double.isFinite(value) ? String.format(Locale.ROOT, "%.1f %s", value, unit) : "none";
+        return Double.isFinite(value) ? Decimal.fixed(value, 1) + " " + unit : "none";
     }
 
     /** A measure in the CSV, to a hundredth; empty where it has no value (not measurable, or silence). */
     private static String number(double value) {
-        return Double.isFinite(value) ? String.format(Locale.ROOT, "%.2f", value) : "";
+        return Double.isFinite(value) ? Decimal.fixed(value, 2) : "";
     }
 
     static String csvField(String value) {
