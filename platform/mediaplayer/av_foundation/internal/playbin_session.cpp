@@ -406,6 +406,11 @@ int64_t PlaybinSession::position() const {
     // not always announced (a play() during the preroll folds the preroll
     // into the state change), so the pipeline's pending state decides too.
     if (deferredSeekNs_.load(std::memory_order_acquire) != kNoSeek) return pending;
+    // A seek still being sent: its flush has not reached the sinks, which
+    // still report where the player stood before it.
+    if (seeksIssued_.load(std::memory_order_acquire) != seekGeneration_.load(std::memory_order_acquire)) {
+      return pending;
+    }
     if (gst_element_get_state(playbin_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) return pending;
     pendingSeekNs_.compare_exchange_strong(pending, kNoSeek, std::memory_order_acq_rel);
   }
