@@ -28,6 +28,8 @@ PROGRAM: pathlib.Path  # compiled classes and jar of the bundled program
 SANITIZED = False  # built with a sanitizer: AddressSanitizer reserves address space far beyond any limit, and all slow it
 RELAUNCH_SCRIPT = 'exec "$1" >/dev/null 2>&1 </dev/null &'
 NOBODY = 65534
+# The ThreadSanitizer build's run-time options name this file in the checkout.
+TSAN_SUPPRESSIONS = pathlib.Path(__file__).resolve().parents[1] / "thread_sanitizer/suppressions.txt"
 # In a cross build the launcher runs through the target's emulator, with the
 # target's JDKs from its sysroot; otherwise both are this machine's.
 RUNNER = [os.environ["LAYER_TARGET_RUNNER"]] if os.environ.get("LAYER_TARGET_RUNNER") else []
@@ -438,6 +440,18 @@ class PrivilegedRelaunchTest(BundleTestCase):
         return ("setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--") if os.getuid() == 0 else ()
 
     def env(self, **extra):
+        if SANITIZED and os.getuid() == 0 and TSAN_SUPPRESSIONS.exists():
+            # Run as nobody, a sanitized launcher cannot read the checkout
+            # when it lies in root's home: it gets a copy it can reach, in a
+            # folder whose name has no space (the sanitizer's options are
+            # separated by spaces).
+            folder = pathlib.Path(tempfile.mkdtemp(prefix="tsan-"))
+            folder.chmod(0o755)
+            self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+            copy = folder / "suppressions.txt"
+            shutil.copyfile(TSAN_SUPPRESSIONS, copy)
+            copy.chmod(0o644)
+            extra.setdefault("TSAN_OPTIONS", f"suppressions={copy}")
         return clean_environment(self.home, PATH=f"{self.bin}:/usr/bin:/bin",
                                  RECORDING_JLI_OUT=self.root / "out/call", **extra)
 
