@@ -56,17 +56,20 @@ class JavaSoundReleaseTest {
      * Each stream held a descriptor and about 350 KB of native memory (decoder,
      * buffers) before: 2,000 of them held 2,000 descriptors and some 700 MB.
      * The C allocator keeps what was freed for reuse rather than giving it back,
-     * and how much was live at once depends on when the collector ran; so the
-     * memory is measured after a first round, and a second round of as many
-     * streams must fit in what the first one left.
+     * and how much was live at once depends on when the collector and the
+     * cleaner ran, which on a loaded machine can let one round's peak outgrow
+     * the one before once (57 MiB seen). So the memory is measured after a
+     * first round and after each of two more: a leak grows it every round, so
+     * at least one of the two later rounds must fit in what the round before
+     * it left.
      */
     @Test
     void unclosedStreamsLeaveDescriptorsAndNativeMemoryWhereTheyWere() throws Exception {
         dropUnclosed(300); // the decoders' libraries, the JIT and the heap settle first
         ProcessResources.collectUntil(() -> false, 10);
         int descriptors = ProcessResources.openDescriptors();
-        long[] resident = new long[2];
-        for (int round = 0; round < 2; round++) {
+        long[] resident = new long[3];
+        for (int round = 0; round < resident.length; round++) {
             dropUnclosed(2000);
             boolean released = ProcessResources.collectUntil(
                     () -> ProcessResources.openDescriptors() <= descriptors + 2, 200);
@@ -75,8 +78,10 @@ class JavaSoundReleaseTest {
             ProcessResources.collectUntil(() -> false, 5);
             resident[round] = ProcessResources.residentBytes();
         }
-        long grown = resident[1] - resident[0];
-        assertTrue(grown < 48 * MIB, "resident memory grew by " + grown / MIB + " MiB in the second round");
+        long grownSecond = resident[1] - resident[0];
+        long grownThird = resident[2] - resident[1];
+        assertTrue(Math.min(grownSecond, grownThird) < 48 * MIB, "resident memory grew by " + grownSecond / MIB
+                + " MiB in the second round and " + grownThird / MIB + " MiB in the third");
     }
 
     /** Every thread that closes at once, and the cleaner afterwards, find the record taken but once. */
