@@ -1,6 +1,7 @@
 package com.brindlex.examples.analyser.analysis;
 
 import java.awt.Graphics2D;
+import java.awt.Rectangle;
 import java.awt.image.BufferedImage;
 import java.io.IOException;
 import java.nio.file.Files;
@@ -10,6 +11,8 @@ import java.nio.file.Path;
 public final class AnalysisImage {
     static final int WIDTH = 1200;
     static final int HEIGHT = 720;
+    /** Where the spectrogram lies in the picture. */
+    static final Rectangle SPECTROGRAM = new AnalysisPicture.Layout(WIDTH, HEIGHT).spectrogram;
 
     private AnalysisImage() {}
 

@@ -136,8 +136,12 @@ public final class AnalysisPicture {
     }
 
     private static void paintSpectrogram(Graphics2D g, Rectangle r, Analysis a) {
-        g.setRenderingHint(RenderingHints.KEY_INTERPOLATION, RenderingHints.VALUE_INTERPOLATION_BILINEAR);
-        g.drawImage(a.spectrogram, r.x, r.y, r.width, r.height, null);
+        if (a.spectrogram.getWidth() == r.width && a.spectrogram.getHeight() == r.height) {
+            g.drawImage(a.spectrogram, r.x, r.y, null);
+        } else {
+            g.setRenderingHint(RenderingHints.KEY_INTERPOLATION, RenderingHints.VALUE_INTERPOLATION_BILINEAR);
+            g.drawImage(a.spectrogram, r.x, r.y, r.width, r.height, null);
+        }
         FrequencyScale scale = new FrequencyScale(a.sampleRate);
         g.setFont(LABEL);
         FontMetrics m = g.getFontMetrics();

@@ -15,8 +15,14 @@ import java.util.List;
  * in dBFS: a full-scale sine reads 0 dBFS.
  */
 final class SpectrogramRaster {
-    static final int WIDTH = 1024;
-    static final int HEIGHT = 384;
+    /**
+     * The size the picture file shows the spectrogram at, so that the file's
+     * picture copies the raster pixel for pixel: scaling it there took as long
+     * as the rest of the drawing, and its blend of neighbouring columns made
+     * every pixel a new colour, which deflate compresses slowly.
+     */
+    static final int WIDTH = AnalysisImage.SPECTROGRAM.width;
+    static final int HEIGHT = AnalysisImage.SPECTROGRAM.height;
     /** The quietest level drawn; the colour bar spans this to 0 dBFS. */
     static final double FLOOR_DBFS = -100;
     /** Twice the picture's width: every pixel still has one column or more of its own. */
