@@ -52,12 +52,12 @@ class JavaSoundClipTest {
     void repeatedPlaysOfAnMp3LeakNothing() throws Exception {
         File mp3 = JavaSoundReaderTest.file("mp3-cbr128-stereo-44100-info.mp3");
         // A leaked stream held a descriptor and some 350 KB: 200 plays a
-        // round show a leak of either well past the limits below, in half the
-        // time 500 took (each play opens the sound device: 0.2 to 0.4 s on a
-        // busy machine). Under a user-mode emulator the process's resident
-        // memory also holds the emulator's cache of translated code (up to a
-        // GiB), which grows with the code run: only the descriptors tell
-        // there, and a hundred plays a round do.
+        // round show a leak of either well past the limits below, in well
+        // under half the time 500 took (the JDK's Clip.close on the sound
+        // server takes up to about 0.45 s a play). Under a user-mode emulator
+        // the process's resident memory also holds the emulator's cache of
+        // translated code (up to a GiB), which grows with the code run: only
+        // the descriptors tell there, and a hundred plays a round do.
         boolean underEmulator = System.getenv("LAYER_UNDER_EMULATOR") != null;
         int playsPerRound = underEmulator ? 100 : 200;
         Clip clip = AudioSystem.getClip();
