@@ -197,6 +197,71 @@ TEST_F(AVPlayerTest, AnEndOfStreamFromBeforeASeekDoesNotEndTheSeek) {
   EXPECT_FALSE(session->isPlaying()) << "an end of stream from after the seek pauses";
 }
 
+// The first start stops the stream to make it anew. A stream stopped in the
+// middle of a seek's preroll may report an error as it goes (wavparse's loop
+// reports a flow error when the stop catches it there, about once in a
+// thousand starts on a loaded machine): that is the stop's echo, and the
+// player plays on from the seek.
+TEST_F(AVPlayerTest, AnErrorOfTheStreamTheFirstStartStopsIsNotAFailure) {
+  std::optional<NSError> failure;
+  auto session = internal::PlaybinSession::start(mediaURL("tone.wav"), &failure);
+  ASSERT_TRUE(session);
+  ASSERT_EQ(session->waitWhileLoading(10s), internal::PlaybinSession::LoadState::Ready);
+  std::this_thread::sleep_for(200ms);  // long enough for the first start to remake the stream
+
+  // Holds the first sound after the seek at the audio output until the stop
+  // sets the output flushing, and then reports an error from there.
+  struct Hold {
+    std::atomic<bool> armed{false};
+    std::atomic<bool> holding{false};
+    std::atomic<bool> reported{false};
+    std::atomic<bool> done{false};
+  } hold;
+  GstElement* sink = nullptr;
+  g_object_get(session->pipelineForTesting(), "audio-sink", &sink, nullptr);
+  ASSERT_TRUE(sink);
+  GstPad* pad = gst_element_get_static_pad(sink, "sink");
+  ASSERT_TRUE(pad);
+  const gulong probe = gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad* pad, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+        auto* hold = static_cast<Hold*>(data);
+        if (!hold->armed.exchange(false)) return GST_PAD_PROBE_OK;
+        hold->holding = true;
+        for (int i = 0; i < 5000 && !GST_PAD_IS_FLUSHING(pad); ++i) g_usleep(1000);
+        const bool stopped = GST_PAD_IS_FLUSHING(pad);
+        if (stopped) {
+          GstElement* output = gst_pad_get_parent_element(pad);
+          GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, "Internal data stream error.");
+          gst_element_post_message(output, gst_message_new_error(GST_OBJECT(output), error, "streaming stopped"));
+          g_error_free(error);
+          gst_object_unref(output);
+          hold->reported = true;
+        }
+        hold->done = true;
+        return stopped ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+      },
+      &hold, nullptr);
+
+  hold.armed = true;
+  session->seek(1000 * 1000 * 1000LL);
+  for (int i = 0; i < 500 && !hold.holding; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(hold.holding) << "the seek's preroll did not reach the audio output";
+  session->play();  // stops the stream in the middle of the seek's preroll
+  for (int i = 0; i < 1000 && !hold.done; ++i) std::this_thread::sleep_for(10ms);
+  gst_pad_remove_probe(pad, probe);
+  gst_object_unref(pad);
+  gst_object_unref(sink);
+  ASSERT_TRUE(hold.done);
+  ASSERT_TRUE(hold.reported) << "the stop did not set the audio output flushing";
+
+  EXPECT_FALSE(session->error()) << session->error()->localizedFailureReason.value_or("");
+  EXPECT_EQ(session->loadState(), internal::PlaybinSession::LoadState::Ready);
+  EXPECT_TRUE(session->isPlaying());
+  for (int i = 0; i < 300 && session->position() <= 1100 * 1000 * 1000LL; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_GT(static_cast<double>(session->position()) / 1e9, 1.1) << "plays on from the seek";
+}
+
 TEST_F(AVPlayerTest, SeeksClampToTheMedia) {
   AVPlayer::Ref player = playerFor(mediaURL("tone.wav"));
   ASSERT_EQ(settledStatus(*player), AVPlayerItemStatusReadyToPlay);

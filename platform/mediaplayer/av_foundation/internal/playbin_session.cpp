@@ -212,7 +212,8 @@ void PlaybinSession::handleMessage(GstMessage* message) {
         if (!restarting_.exchange(true, std::memory_order_acq_rel)) {
           tasks_.post([this] { restartAfterRefusedSeek(); });
         }
-      } else if (!restarting_.load(std::memory_order_acquire)) {  // else the stopped stream's echo
+      } else if (!restarting_.load(std::memory_order_acquire) && !remakingStream_.load(std::memory_order_acquire)) {
+        // else the echo of a stream stopped on purpose
         fail(errorFromGStreamer(error.get(), debug));
       }
       g_free(debug);
@@ -319,7 +320,12 @@ void PlaybinSession::startFreshStream() {
   gst_query_unref(query);
   if (!seekable) return;
   const int64_t target = position();
+  // A stream stopped in the middle of a seek's preroll may report a flow
+  // error as it goes (wavparse does); the change to ready has joined its
+  // threads when it returns, so what they post meanwhile is the stop's echo.
+  remakingStream_.store(true, std::memory_order_release);
   gst_element_set_state(playbin_, GST_STATE_READY);
+  remakingStream_.store(false, std::memory_order_release);
   streamsBeingMade_.store(true, std::memory_order_release);  // the old stream has posted its last
   gst_element_set_state(playbin_, GST_STATE_PAUSED);
   // Seeks need the preroll; it takes about as long as the first one did.

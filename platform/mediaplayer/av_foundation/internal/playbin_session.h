@@ -125,6 +125,9 @@ class PlaybinSession {
   // From the refusal until the restart has stopped the stream: the errors of
   // the stream that the refusal stopped are its echo, not failures.
   std::atomic<bool> restarting_{false};
+  // While the first start stops the stream to make it anew: its errors are
+  // the stop's echo too.
+  std::atomic<bool> remakingStream_{false};
   // When the media became ready (steady clock, nanoseconds).
   std::atomic<int64_t> readyAtNs_{0};
   static constexpr int64_t kNoSeek = -1;
