@@ -50,6 +50,16 @@ class AVPlayerTest : public ::testing::Test {
   }
 
   static double seconds(CMTime time) { return CMTimeGetSeconds(time); }
+
+  // The input pad of the session's audio output (a reference), or null.
+  static GstPad* audioOutputPad(internal::PlaybinSession& session) {
+    GstElement* sink = nullptr;
+    g_object_get(session.pipelineForTesting(), "audio-sink", &sink, nullptr);
+    if (sink == nullptr) return nullptr;
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    gst_object_unref(sink);
+    return pad;
+  }
 };
 
 TEST_F(AVPlayerTest, LoadsPausedAndKnowsTheDuration) {
@@ -197,6 +207,61 @@ TEST_F(AVPlayerTest, AnEndOfStreamFromBeforeASeekDoesNotEndTheSeek) {
   EXPECT_FALSE(session->isPlaying()) << "an end of stream from after the seek pauses";
 }
 
+// A start before the media is ready plays the stream that the preroll is
+// making: the first start remakes only a stream that has stood prerolled. Here
+// the preroll is held at the output (as a sound server's slow stream set-up
+// holds it) while the start comes; going back to ready would clear the
+// output's caps, and nothing else does here.
+TEST_F(AVPlayerTest, AStartBeforeTheMediaIsReadyDoesNotRemakeTheStream) {
+  struct Hold {
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> capsCleared{0};
+  } hold;
+  std::optional<NSError> failure;
+  auto session = internal::PlaybinSession::start(mediaURL("tone.wav"), &failure);
+  ASSERT_TRUE(session);
+  GstPad* pad = audioOutputPad(*session);
+  ASSERT_TRUE(pad);
+  const gulong probe = gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad* pad, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+        auto* hold = static_cast<Hold*>(data);
+        if (hold->holding.exchange(true)) return GST_PAD_PROBE_OK;  // only the first sound
+        for (int i = 0; i < 5000 && !hold->released && !GST_PAD_IS_FLUSHING(pad); ++i) g_usleep(1000);
+        hold->done = true;
+        return GST_PAD_PROBE_OK;
+      },
+      &hold, nullptr);
+  const gulong handler = g_signal_connect(
+      pad, "notify::caps", G_CALLBACK(+[](GstPad* pad, GParamSpec*, gpointer data) {
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        if (caps) {
+          gst_caps_unref(caps);
+        } else {
+          ++static_cast<Hold*>(data)->capsCleared;
+        }
+      }),
+      &hold);
+
+  for (int i = 0; i < 500 && !hold.holding; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(hold.holding) << "no sound reached the output";
+  std::this_thread::sleep_for(150ms);  // longer than a prerolled stream may stand unremade
+  EXPECT_EQ(session->loadState(), internal::PlaybinSession::LoadState::Loading);
+  session->play();
+  hold.released = true;
+  for (int i = 0; i < 1000 && !hold.done; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(hold.done);
+  gst_pad_remove_probe(pad, probe);
+  ASSERT_EQ(session->waitWhileLoading(10s), internal::PlaybinSession::LoadState::Ready);
+  for (int i = 0; i < 300 && session->position() <= 300 * 1000 * 1000LL; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_GT(session->position(), 300 * 1000 * 1000LL) << "plays";
+  g_signal_handler_disconnect(pad, handler);
+  gst_object_unref(pad);
+  EXPECT_EQ(hold.capsCleared.load(), 0) << "the stream was made twice";
+}
+
 // The first start stops the stream to make it anew. A stream stopped in the
 // middle of a seek's preroll may report an error as it goes (wavparse's loop
 // reports a flow error when the stop catches it there, about once in a
@@ -217,10 +282,7 @@ TEST_F(AVPlayerTest, AnErrorOfTheStreamTheFirstStartStopsIsNotAFailure) {
     std::atomic<bool> reported{false};
     std::atomic<bool> done{false};
   } hold;
-  GstElement* sink = nullptr;
-  g_object_get(session->pipelineForTesting(), "audio-sink", &sink, nullptr);
-  ASSERT_TRUE(sink);
-  GstPad* pad = gst_element_get_static_pad(sink, "sink");
+  GstPad* pad = audioOutputPad(*session);
   ASSERT_TRUE(pad);
   const gulong probe = gst_pad_add_probe(
       pad, GST_PAD_PROBE_TYPE_BUFFER,
@@ -251,7 +313,6 @@ TEST_F(AVPlayerTest, AnErrorOfTheStreamTheFirstStartStopsIsNotAFailure) {
   for (int i = 0; i < 1000 && !hold.done; ++i) std::this_thread::sleep_for(10ms);
   gst_pad_remove_probe(pad, probe);
   gst_object_unref(pad);
-  gst_object_unref(sink);
   ASSERT_TRUE(hold.done);
   ASSERT_TRUE(hold.reported) << "the stop did not set the audio output flushing";
 

@@ -300,8 +300,11 @@ void PlaybinSession::play() {
   playing_.store(true, std::memory_order_release);
   if (!playedSincePreroll_) {
     playedSincePreroll_ = true;
-    // A stream just made has barely drifted.
-    if (steadyNowNs() - readyAtNs_.load(std::memory_order_acquire) >= kStaleStreamAfterNs) startFreshStream();
+    // A stream just made has barely drifted, and one still being made (a
+    // start before the media is ready) is fresh when the preroll ends:
+    // remaking it would only make it twice.
+    const int64_t readyAt = readyAtNs_.load(std::memory_order_acquire);
+    if (readyAt != 0 && steadyNowNs() - readyAt >= kStaleStreamAfterNs) startFreshStream();
   }
   gst_element_set_state(playbin_, GST_STATE_PLAYING);
 }
