@@ -26,6 +26,78 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Holds the first sound that reaches a session's audio output from now on, as
+// a slow output would, until release() or until the output is set flushing
+// (the stream being stopped), for at most 5 s. With kReportErrorWhenStopped, a
+// stop is answered by an error posted from the output, as an element of a
+// stream being stopped may post one.
+class HeldSound {
+ public:
+  enum Stop { kJustLetGo, kReportErrorWhenStopped };
+
+  HeldSound(internal::PlaybinSession& session, Stop stop) : stop_(stop) {
+    GstElement* sink = nullptr;
+    g_object_get(session.pipelineForTesting(), "audio-sink", &sink, nullptr);
+    if (sink == nullptr) return;
+    pad_ = gst_element_get_static_pad(sink, "sink");
+    gst_object_unref(sink);
+    if (pad_) probe_ = gst_pad_add_probe(pad_, GST_PAD_PROBE_TYPE_BUFFER, &HeldSound::onBuffer, this, nullptr);
+  }
+  HeldSound(const HeldSound&) = delete;
+  HeldSound& operator=(const HeldSound&) = delete;
+  ~HeldSound() {
+    if (pad_ == nullptr) return;
+    release();
+    waitUntilLetGo();
+    gst_pad_remove_probe(pad_, probe_);
+    gst_object_unref(pad_);
+  }
+
+  // The output's input pad, null when the session has no audio output.
+  GstPad* pad() const { return pad_; }
+  void release() { released_ = true; }
+  // Whether a sound is held (or was), within 5 s.
+  bool waitUntilHolding() const {
+    for (int i = 0; i < 500 && !holding_; ++i) std::this_thread::sleep_for(10ms);
+    return holding_;
+  }
+  // Whether the held sound was let go, within 10 s.
+  bool waitUntilLetGo() const {
+    for (int i = 0; i < 1000 && holding_ && !letGo_; ++i) std::this_thread::sleep_for(10ms);
+    return letGo_;
+  }
+  // Whether the output was set flushing while the sound was held.
+  bool stoppedWhileHeld() const { return stopped_; }
+
+ private:
+  static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo*, gpointer data) {
+    auto* self = static_cast<HeldSound*>(data);
+    if (!self->armed_.exchange(false)) return GST_PAD_PROBE_OK;
+    self->holding_ = true;
+    for (int i = 0; i < 5000 && !self->released_ && !GST_PAD_IS_FLUSHING(pad); ++i) g_usleep(1000);
+    const bool stopped = GST_PAD_IS_FLUSHING(pad);
+    if (stopped && self->stop_ == kReportErrorWhenStopped) {
+      GstElement* output = gst_pad_get_parent_element(pad);
+      GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, "Internal data stream error.");
+      gst_element_post_message(output, gst_message_new_error(GST_OBJECT(output), error, "streaming stopped"));
+      g_error_free(error);
+      gst_object_unref(output);
+    }
+    self->stopped_ = stopped;
+    self->letGo_ = true;
+    return stopped ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+  }
+
+  const Stop stop_;
+  GstPad* pad_ = nullptr;
+  gulong probe_ = 0;
+  std::atomic<bool> armed_{true};  // until the first sound
+  std::atomic<bool> holding_{false};
+  std::atomic<bool> released_{false};
+  std::atomic<bool> stopped_{false};
+  std::atomic<bool> letGo_{false};
+};
+
 class AVPlayerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { setenv(internal::kAudioSinkVariable, "fakeaudiosink", 1); }
@@ -50,16 +122,6 @@ class AVPlayerTest : public ::testing::Test {
   }
 
   static double seconds(CMTime time) { return CMTimeGetSeconds(time); }
-
-  // The input pad of the session's audio output (a reference), or null.
-  static GstPad* audioOutputPad(internal::PlaybinSession& session) {
-    GstElement* sink = nullptr;
-    g_object_get(session.pipelineForTesting(), "audio-sink", &sink, nullptr);
-    if (sink == nullptr) return nullptr;
-    GstPad* pad = gst_element_get_static_pad(sink, "sink");
-    gst_object_unref(sink);
-    return pad;
-  }
 };
 
 TEST_F(AVPlayerTest, LoadsPausedAndKnowsTheDuration) {
@@ -213,53 +275,34 @@ TEST_F(AVPlayerTest, AnEndOfStreamFromBeforeASeekDoesNotEndTheSeek) {
 // holds it) while the start comes; going back to ready would clear the
 // output's caps, and nothing else does here.
 TEST_F(AVPlayerTest, AStartBeforeTheMediaIsReadyDoesNotRemakeTheStream) {
-  struct Hold {
-    std::atomic<bool> holding{false};
-    std::atomic<bool> released{false};
-    std::atomic<bool> done{false};
-    std::atomic<int> capsCleared{0};
-  } hold;
   std::optional<NSError> failure;
   auto session = internal::PlaybinSession::start(mediaURL("tone.wav"), &failure);
   ASSERT_TRUE(session);
-  GstPad* pad = audioOutputPad(*session);
-  ASSERT_TRUE(pad);
-  const gulong probe = gst_pad_add_probe(
-      pad, GST_PAD_PROBE_TYPE_BUFFER,
-      [](GstPad* pad, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
-        auto* hold = static_cast<Hold*>(data);
-        if (hold->holding.exchange(true)) return GST_PAD_PROBE_OK;  // only the first sound
-        for (int i = 0; i < 5000 && !hold->released && !GST_PAD_IS_FLUSHING(pad); ++i) g_usleep(1000);
-        hold->done = true;
-        return GST_PAD_PROBE_OK;
-      },
-      &hold, nullptr);
-  const gulong handler = g_signal_connect(
-      pad, "notify::caps", G_CALLBACK(+[](GstPad* pad, GParamSpec*, gpointer data) {
-        GstCaps* caps = gst_pad_get_current_caps(pad);
-        if (caps) {
-          gst_caps_unref(caps);
-        } else {
-          ++static_cast<Hold*>(data)->capsCleared;
-        }
-      }),
-      &hold);
+  HeldSound held(*session, HeldSound::kJustLetGo);
+  ASSERT_TRUE(held.pad());
+  std::atomic<int> capsCleared{0};
+  const gulong handler =
+      g_signal_connect(held.pad(), "notify::caps", G_CALLBACK(+[](GstPad* pad, GParamSpec*, gpointer cleared) {
+                         GstCaps* caps = gst_pad_get_current_caps(pad);
+                         if (caps) {
+                           gst_caps_unref(caps);
+                         } else {
+                           ++*static_cast<std::atomic<int>*>(cleared);
+                         }
+                       }),
+                       &capsCleared);
 
-  for (int i = 0; i < 500 && !hold.holding; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(hold.holding) << "no sound reached the output";
+  ASSERT_TRUE(held.waitUntilHolding()) << "no sound reached the output";
   std::this_thread::sleep_for(150ms);  // longer than a prerolled stream may stand unremade
   EXPECT_EQ(session->loadState(), internal::PlaybinSession::LoadState::Loading);
   session->play();
-  hold.released = true;
-  for (int i = 0; i < 1000 && !hold.done; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(hold.done);
-  gst_pad_remove_probe(pad, probe);
+  held.release();
+  ASSERT_TRUE(held.waitUntilLetGo());
   ASSERT_EQ(session->waitWhileLoading(10s), internal::PlaybinSession::LoadState::Ready);
   for (int i = 0; i < 300 && session->position() <= 300 * 1000 * 1000LL; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_GT(session->position(), 300 * 1000 * 1000LL) << "plays";
-  g_signal_handler_disconnect(pad, handler);
-  gst_object_unref(pad);
-  EXPECT_EQ(hold.capsCleared.load(), 0) << "the stream was made twice";
+  g_signal_handler_disconnect(held.pad(), handler);
+  EXPECT_EQ(capsCleared.load(), 0) << "the stream was made twice";
 }
 
 // The first start stops the stream to make it anew. A stream stopped in the
@@ -274,47 +317,13 @@ TEST_F(AVPlayerTest, AnErrorOfTheStreamTheFirstStartStopsIsNotAFailure) {
   ASSERT_EQ(session->waitWhileLoading(10s), internal::PlaybinSession::LoadState::Ready);
   std::this_thread::sleep_for(200ms);  // long enough for the first start to remake the stream
 
-  // Holds the first sound after the seek at the audio output until the stop
-  // sets the output flushing, and then reports an error from there.
-  struct Hold {
-    std::atomic<bool> armed{false};
-    std::atomic<bool> holding{false};
-    std::atomic<bool> reported{false};
-    std::atomic<bool> done{false};
-  } hold;
-  GstPad* pad = audioOutputPad(*session);
-  ASSERT_TRUE(pad);
-  const gulong probe = gst_pad_add_probe(
-      pad, GST_PAD_PROBE_TYPE_BUFFER,
-      [](GstPad* pad, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
-        auto* hold = static_cast<Hold*>(data);
-        if (!hold->armed.exchange(false)) return GST_PAD_PROBE_OK;
-        hold->holding = true;
-        for (int i = 0; i < 5000 && !GST_PAD_IS_FLUSHING(pad); ++i) g_usleep(1000);
-        const bool stopped = GST_PAD_IS_FLUSHING(pad);
-        if (stopped) {
-          GstElement* output = gst_pad_get_parent_element(pad);
-          GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, "Internal data stream error.");
-          gst_element_post_message(output, gst_message_new_error(GST_OBJECT(output), error, "streaming stopped"));
-          g_error_free(error);
-          gst_object_unref(output);
-          hold->reported = true;
-        }
-        hold->done = true;
-        return stopped ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
-      },
-      &hold, nullptr);
-
-  hold.armed = true;
+  HeldSound held(*session, HeldSound::kReportErrorWhenStopped);
+  ASSERT_TRUE(held.pad());
   session->seek(1000 * 1000 * 1000LL);
-  for (int i = 0; i < 500 && !hold.holding; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(hold.holding) << "the seek's preroll did not reach the audio output";
+  ASSERT_TRUE(held.waitUntilHolding()) << "the seek's preroll did not reach the audio output";
   session->play();  // stops the stream in the middle of the seek's preroll
-  for (int i = 0; i < 1000 && !hold.done; ++i) std::this_thread::sleep_for(10ms);
-  gst_pad_remove_probe(pad, probe);
-  gst_object_unref(pad);
-  ASSERT_TRUE(hold.done);
-  ASSERT_TRUE(hold.reported) << "the stop did not set the audio output flushing";
+  ASSERT_TRUE(held.waitUntilLetGo());
+  ASSERT_TRUE(held.stoppedWhileHeld()) << "the stop did not set the audio output flushing";
 
   EXPECT_FALSE(session->error()) << session->error()->localizedFailureReason.value_or("");
   EXPECT_EQ(session->loadState(), internal::PlaybinSession::LoadState::Ready);

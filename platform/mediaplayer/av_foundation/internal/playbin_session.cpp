@@ -213,8 +213,7 @@ void PlaybinSession::handleMessage(GstMessage* message) {
           tasks_.post([this] { restartAfterRefusedSeek(); });
         }
       } else if (!restarting_.load(std::memory_order_acquire) && !remakingStream_.load(std::memory_order_acquire)) {
-        // else the echo of a stream stopped on purpose
-        fail(errorFromGStreamer(error.get(), debug));
+        fail(errorFromGStreamer(error.get(), debug));  // not the echo of a stream stopped on purpose
       }
       g_free(debug);
       break;
