@@ -65,11 +65,15 @@ class JavaSoundClipTest {
             play(clip, mp3, 50);
             ProcessResources.collectUntil(() -> false, 10);
             int descriptors = ProcessResources.openDescriptors();
-            // Memory is measured after a first round (which also fills an
-            // allocator's quarantine under the sanitizers); the second must
-            // fit in what the first one left.
-            long[] resident = new long[2];
-            for (int round = 0; round < 2; round++) {
+            // Resident memory settles only in the third round: the second
+            // one still grows it by some 15 to 36 MiB without any leak (the
+            // JVM's heap and compiled code, the allocators' caches, under the
+            // sanitizers their quarantine), the third by a few MiB at most.
+            // So the third round must fit in what the second one left; a
+            // leaked stream would add some 70 MiB a round.
+            int rounds = underEmulator ? 2 : 3;
+            long[] resident = new long[rounds];
+            for (int round = 0; round < rounds; round++) {
                 play(clip, mp3, playsPerRound);
                 assertTrue(ProcessResources.collectUntil(
                         () -> ProcessResources.openDescriptors() <= descriptors + 2, 200),
@@ -79,8 +83,9 @@ class JavaSoundClipTest {
                 resident[round] = ProcessResources.residentBytes();
             }
             if (underEmulator) return;
-            long grown = resident[1] - resident[0];
-            assertTrue(grown < 32 * MIB, "resident memory grew by " + grown / MIB + " MiB in the second round");
+            long grown = resident[2] - resident[1];
+            assertTrue(grown < 32 * MIB, "resident memory grew by " + grown / MIB + " MiB in the third round ("
+                    + resident[0] / MIB + ", " + resident[1] / MIB + ", " + resident[2] / MIB + " MiB after each)");
         } finally {
             clip.close();
         }
