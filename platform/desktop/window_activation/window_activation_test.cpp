@@ -152,11 +152,12 @@ class TestWindow {
 };
 
 // Another program's window in front of everything: a real xmessage, ended
-// with the test.
+// with the test. Each one has a name of its own, so that a test waiting for a
+// second one never takes the first one's window for it.
 class OtherProgram {
  public:
-  explicit OtherProgram(X& x) : x_(x) {
-    const char* argv[] = {"xmessage", "-name", "other-program", "another program", nullptr};
+  explicit OtherProgram(X& x) : x_(x), name_("other-program-" + std::to_string(++started_)) {
+    const char* argv[] = {"xmessage", "-name", name_.c_str(), "another program", nullptr};
     if (posix_spawnp(&pid_, "xmessage", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
   }
   ~OtherProgram() {
@@ -170,16 +171,19 @@ class OtherProgram {
   // Its window, once the window manager has made it the active one.
   xcb_window_t awaitActive() const {
     xcb_window_t window = XCB_WINDOW_NONE;
-    // Xt programs set no _NET_WM_PID; its class names it.
+    // Xt programs set no _NET_WM_PID; WM_CLASS begins with the instance name.
+    const std::string instance = name_ + '\0';
     const bool found = waitFor([&] {
       window = x_.active();
-      return window != XCB_WINDOW_NONE && x_.text(window, "WM_CLASS").rfind("other-program", 0) == 0;
+      return window != XCB_WINDOW_NONE && x_.text(window, "WM_CLASS").rfind(instance, 0) == 0;
     });
     return found ? window : xcb_window_t{XCB_WINDOW_NONE};
   }
 
  private:
+  static inline int started_ = 0;
   X& x_;
+  std::string name_;
   pid_t pid_ = -1;
 };
 
