@@ -79,14 +79,15 @@ inline void multiplyBy(typename Ops::V& yr, typename Ops::V& yi, typename Ops::V
 // Stages that stay within blocks of 2^kBlockLog2 points run block by block, so
 // that every stage of a block finds its data in the cache.
 inline constexpr unsigned kBlockLog2 = 12;
-// The stages over longer blocks take two levels at a time over the whole
-// array; up to blocks of 2^kBufferedRadix16MaxLog2 points through a buffer
-// (radix16Buffered), which measured faster there and slower above.
-inline constexpr unsigned kBufferedRadix16MaxLog2 = 16;
-// The radix-8 pass over all m points (odd log2 m) goes through a buffer
-// (radix8Buffered) from m = 2^kBufferedRadix8MinLog2 on, where its rows are
-// 4 KB or more apart; below, in place is faster.
-inline constexpr unsigned kBufferedRadix8MinLog2 = 13;
+// The stages over longer blocks run one radix-4 stage at a time over the whole
+// array (after one radix-2 stage when log2 m is odd): each reads and writes
+// eight rows of points and six of twiddles, few enough for the hardware
+// prefetchers to follow, where two stages at once (16 rows of points, 12 of
+// twiddles, through a buffer or in registers) measured 10 to 20 % slower from
+// 2^13 points on, although they pass over the array half as often. Below
+// 2^kRadix2FirstMinLog2 points the array fits in the first-level cache, and
+// the radix-8 pass (radix8Stage) is the faster first stage.
+inline constexpr unsigned kRadix2FirstMinLog2 = 13;
 // Up to 2^kMaxShortLog2m complex points the transform has straight-line forms
 // of its own: the stages of the long path need whole groups of 32 points.
 inline constexpr unsigned kMaxShortLog2m = 4;
@@ -132,42 +133,6 @@ struct Fft {
     multiplyBy<Ops>(y.r[3], y.i[3], O::load(tw + 4 * s + j), O::load(tw + 5 * s + j));
 #pragma GCC unroll 8
     for (int p = 0; p < 4; ++p) O::store(toR + p * tq, y.r[p]), O::store(toI + p * tq, y.i[p]);
-  }
-
-  // radix16Stage over the whole array through a buffer: the same two radix-4
-  // stages, on 16 columns of the 16 rows of L/16 points at a time (one cache
-  // line per row and array), the first from the array into adjacent lines of
-  // the buffer, the second from there back. Where rows are 16 KB apart their
-  // lines share cache sets; read in place, they evicted one another between
-  // the butterflies that use the two halves of a line.
-  static void radix16Buffered(float* re, float* im, size_t begin, size_t end, unsigned l, const FftTables& tables) {
-    constexpr size_t kRow = 16;  // floats per buffered row
-    alignas(64) float bufRe[16 * kRow];
-    alignas(64) float bufIm[16 * kRow];
-    const size_t points = size_t{1} << l, rowPoints = points / 16;
-    const float* outer = tables.stage[l];
-    const float* inner = tables.stage[l - 2];
-    const size_t s = stageStride(l), si = stageStride(l - 2);
-    for (size_t b = begin; b < end; b += points) {
-      for (size_t c0 = 0; c0 < rowPoints; c0 += kRow) {
-        float* r = re + b + c0;
-        float* i = im + b + c0;
-        // The stage over L: rows t, t+4, t+8, t+12.
-        for (size_t t = 0; t < 4; ++t) {
-          for (size_t c = 0; c < kRow; c += W) {
-            radix4Between(r + t * rowPoints + c, i + t * rowPoints + c, 4 * rowPoints, bufRe + t * kRow + c,
-                          bufIm + t * kRow + c, 4 * kRow, outer, s, t * rowPoints + c0 + c);
-          }
-        }
-        // The stage over its quarters: rows 4u + v, v < 4.
-        for (size_t u = 0; u < 4; ++u) {
-          for (size_t c = 0; c < kRow; c += W) {
-            radix4Between(bufRe + 4 * u * kRow + c, bufIm + 4 * u * kRow + c, kRow, r + 4 * u * rowPoints + c,
-                          i + 4 * u * rowPoints + c, rowPoints, inner, si, c0 + c);
-          }
-        }
-      }
-    }
   }
 
   // Two radix-4 stages in one pass: the stage over blocks of L = 2^l points and
@@ -266,37 +231,6 @@ struct Fft {
     }
     O::store(toR + th, dr);
     O::store(toI + th, di);
-  }
-
-  // radix8Stage through a buffer, as radix16Buffered: 16 columns of the 8 rows
-  // of m/8 points at a time, the radix-2 stage from the array into the buffer,
-  // the radix-4 stage over each half from there back.
-  static void radix8Buffered(float* re, float* im, unsigned l, const FftTables& tables) {
-    constexpr size_t kRow = 16;  // floats per buffered row
-    alignas(64) float bufRe[8 * kRow];
-    alignas(64) float bufIm[8 * kRow];
-    const size_t points = size_t{1} << l, rowPoints = points / 8;
-    const float* outer = tables.stage[l];
-    const float* inner = tables.stage[l - 1];
-    const size_t s = stageStride(l), si = stageStride(l - 1);
-    for (size_t c0 = 0; c0 < rowPoints; c0 += kRow) {
-      float* r = re + c0;
-      float* i = im + c0;
-      // The radix-2 stage: rows t and t + 4.
-      for (size_t t = 0; t < 4; ++t) {
-        for (size_t c = 0; c < kRow; c += W) {
-          radix2Between(r + t * rowPoints + c, i + t * rowPoints + c, 4 * rowPoints, bufRe + t * kRow + c,
-                        bufIm + t * kRow + c, 4 * kRow, t * rowPoints + c0 + c, points / 4, outer, s);
-        }
-      }
-      // The radix-4 stage over each half: rows 4u + v, v < 4.
-      for (size_t u = 0; u < 2; ++u) {
-        for (size_t c = 0; c < kRow; c += W) {
-          radix4Between(bufRe + 4 * u * kRow + c, bufIm + 4 * u * kRow + c, kRow, r + 4 * u * rowPoints + c,
-                        i + 4 * u * rowPoints + c, rowPoints, inner, si, c0 + c);
-        }
-      }
-    }
   }
 
   // The radix-2 stage over all m = 2^l points and the radix-4 stage over both
@@ -411,27 +345,13 @@ struct Fft {
   static void complexForward(float* re, float* im, unsigned log2m, const FftTables& tables) {
     const size_t m = size_t{1} << log2m;
     unsigned l = log2m;
-    if ((l & 1) && l >= kBufferedRadix8MinLog2) {
-      radix8Buffered(re, im, l, tables);
-      l -= 3;
-    } else if ((l & 1) && l >= 3 && (size_t{1} << (l - 3)) >= W) {
+    if ((l & 1) && l < kRadix2FirstMinLog2 && l >= 3 && (size_t{1} << (l - 3)) >= W) {
       radix8Stage(re, im, l, tables);
       l -= 3;
     } else if (l & 1) {
       radix2Stage(re, im, l--, tables);
     }
-    while (l > kBlockLog2) {
-      if (l - 2 > kBlockLog2) {
-        if (l <= kBufferedRadix16MaxLog2)
-          radix16Buffered(re, im, 0, m, l, tables);
-        else
-          radix16Stage(re, im, 0, m, l, tables);
-        l -= 4;
-      } else {
-        radix4Stage(re, im, 0, m, l, tables);
-        l -= 2;
-      }
-    }
+    for (; l > kBlockLog2; l -= 2) radix4Stage(re, im, 0, m, l, tables);
     if (l >= 2) {
       size_t range = size_t{1} << l;
       if (range < 64) range = m < 64 ? m : 64;
