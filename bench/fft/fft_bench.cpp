@@ -12,7 +12,7 @@
 // from the machine falls on all of them alike.
 //
 // usage: fft_bench [max log2n, default 20] [--kernel scalar|sse2|avx2]
-//        fft_bench --forward-only N   (prints our forward time for N points alone)
+//        fft_bench --forward-only N [--kernel ...]   (prints our forward time for N points alone)
 #include <fftw3.h>
 #include <kiss_fftr.h>
 
@@ -71,15 +71,15 @@ double medianOfTimedCalls(const std::function<void()>& restore, const std::funct
 
 size_t repetitionsFor(size_t n, int log2n) { return std::clamp<size_t>((size_t{1} << 27) / (n * log2n), 31, 20001); }
 
-int forwardOnly(size_t n) {
+int forwardOnly(size_t n, const layer::dsp::internal::FftKernel& kernel) {
   const int log2n = static_cast<int>(std::log2(static_cast<double>(n)));
   const size_t m = n / 2;
   FFTSetup setup = vDSP_create_fftsetup(log2n, kFFTRadix2);
   if (setup == nullptr) return 1;
+  const auto& tables = layer::dsp::internal::fftSetupTables(setup);
   std::vector<float> split(n), signal(n, 0.5f);
-  DSPSplitComplex z{split.data(), split.data() + m};
   const double t = medianOfTimedCalls([&] { std::copy(signal.begin(), signal.end(), split.begin()); },
-                                      [&] { vDSP_fft_zrip(setup, &z, 1, log2n, kFFTDirection_Forward); },
+                                      [&] { kernel.realForward(tables, split.data(), split.data() + m, log2n - 1); },
                                       repetitionsFor(n, log2n), timerCost());
   std::printf("%.0f\n", t);
   vDSP_destroy_fftsetup(setup);
@@ -89,10 +89,14 @@ int forwardOnly(size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--forward-only") == 0) return forwardOnly(std::strtoul(argv[2], nullptr, 10));
   int maxLog2n = 20;
+  size_t forwardOnlyN = 0;
   const layer::dsp::internal::FftKernel* kernel = nullptr;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--forward-only") == 0 && i + 1 < argc) {
+      forwardOnlyN = std::strtoul(argv[++i], nullptr, 10);
+      continue;
+    }
     if (std::strcmp(argv[i], "--kernel") == 0 && i + 1 < argc) {
       const std::string name = argv[++i];
       for (const auto* runnable : layer::dsp::internal::runnableKernels()) {
@@ -107,6 +111,7 @@ int main(int argc, char** argv) {
     }
   }
   if (kernel == nullptr) kernel = &layer::dsp::internal::bestKernel();
+  if (forwardOnlyN != 0) return forwardOnly(forwardOnlyN, *kernel);
   const double overhead = timerCost();
   std::printf("# kernel %s; timer cost %.0f ns subtracted; medians in ns per transform\n", kernel->name, overhead);
   std::printf("%-8s %-8s %10s %10s %10s %10s %8s %8s %8s\n", "n", "dir", "ours", "measure", "patient", "kiss",

@@ -15,7 +15,9 @@
 //   and kHasLastTwo with radix4LastTwo (the stages over 16 and 4 points in one
 //   pass, which every vector kernel needs: their quarters are shorter than a
 //   vector); optionally radix4LevelTwo (the stage over blocks of 4 alone, with
-//   its twiddles, where a four-lane kernel's rounding matches the scalar one).
+//   its twiddles, where a four-lane kernel's rounding matches the scalar one),
+//   and kRadix16Pass (true: the stages in the cache go two at a time through
+//   registers, radix16Stage; without it, one radix-4 stage a pass).
 #pragma once
 
 #include <cstddef>
@@ -181,13 +183,22 @@ struct Fft {
     }
   }
 
+  // Two radix-4 stages a pass keep the 16 points of a butterfly in registers,
+  // which sixteen registers cannot hold: the x86 kernels spill them and measured
+  // 10 to 25 % slower so than with one radix-4 stage a pass over data in the
+  // cache (the same arithmetic, so the same results either way).
+  static constexpr bool kRadix16Pass = [] {
+    if constexpr (requires { O::kRadix16Pass; }) return O::kRadix16Pass;
+    return false;
+  }();
+
   // The radix-4 stages over blocks of 2^l, 2^(l-2), ..., 4 points in [begin, end).
   static void radix4Stages(float* re, float* im, size_t begin, size_t end, unsigned l, const FftTables& tables) {
     while (l >= 2) {
       if (l == 4 && O::kHasLastTwo) {
         O::radix4LastTwo(re, im, begin, end, tables.stage[4]);
         l = 0;
-      } else if (l >= 4 && (size_t{1} << (l - 4)) >= W && !(O::kHasLastTwo && l == 6)) {
+      } else if (kRadix16Pass && l >= 4 && (size_t{1} << (l - 4)) >= W && !(O::kHasLastTwo && l == 6)) {
         // (With radix4LastTwo, 6 = 2 + 4 passes better as radix-4 then the last two.)
         radix16Stage(re, im, begin, end, l, tables);
         l -= 4;

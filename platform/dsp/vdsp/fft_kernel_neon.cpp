@@ -35,6 +35,10 @@ struct NeonOps {
   }
   using Narrow = NeonOps;
 
+  // Thirty-two registers: the stages in the cache keep going two at a time
+  // through them, as this kernel was built (not timed on an arm64 CPU against
+  // one stage a pass, which the x86 kernels now take).
+  static constexpr bool kRadix16Pass = true;
   static constexpr bool kHasLastTwo = true;
   static void radix4LastTwo(float* re, float* im, size_t begin, size_t end, const float* tw) {
     lastTwoStagesByFours<NeonOps>(re, im, begin, end, tw);
