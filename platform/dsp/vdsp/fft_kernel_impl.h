@@ -295,17 +295,22 @@ struct Fft {
     return r;
   }
 
+  // rev(rev(j) + 1) for j < count, a power of two: j plus one, counted from
+  // its highest bit down (two steps on average).
+  static size_t reversedSuccessor(size_t j, size_t count) {
+    size_t bit = count >> 1;
+    while (j & bit) j ^= bit, bit >>= 1;
+    return j | bit;
+  }
+
   static void bitReverseOneByOne(float* re, float* im, unsigned log2m) {
     const size_t m = size_t{1} << log2m;
-    for (size_t i = 0, j = 0; i < m; ++i) {
+    for (size_t i = 0, j = 0; i < m; ++i, j = reversedSuccessor(j, m)) {
       if (i < j) {
         const float r = re[i], x = im[i];
         re[i] = re[j], im[i] = im[j];
         re[j] = r, im[j] = x;
       }
-      size_t bit = m >> 1;
-      while (j & bit) j ^= bit, bit >>= 1;
-      j |= bit;
     }
   }
 
@@ -326,8 +331,9 @@ struct Fft {
     // share cache sets, which the rows of the other array would then evict.
     float* const arrays[2] = {re, im};
     for (float* a : arrays) {
-      for (size_t mid = 0; mid < (size_t{1} << midBits); ++mid) {
-        const size_t rmid = reverseBits(mid, midBits);
+      // rmid counts up in reversed order alongside mid.
+      const size_t mids = size_t{1} << midBits;
+      for (size_t mid = 0, rmid = 0; mid < mids; ++mid, rmid = reversedSuccessor(rmid, mids)) {
         if (rmid < mid) continue;
         typename T::V x[TW], y[TW];
 #pragma GCC unroll 8
