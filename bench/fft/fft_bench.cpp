@@ -77,11 +77,21 @@ int forwardOnly(size_t n, const layer::dsp::internal::FftKernel& kernel) {
   FFTSetup setup = vDSP_create_fftsetup(log2n, kFFTRadix2);
   if (setup == nullptr) return 1;
   const auto& tables = layer::dsp::internal::fftSetupTables(setup);
-  std::vector<float> split(n), signal(n, 0.5f);
-  const double t = medianOfTimedCalls([&] { std::copy(signal.begin(), signal.end(), split.begin()); },
-                                      [&] { kernel.realForward(tables, split.data(), split.data() + m, log2n - 1); },
-                                      repetitionsFor(n, log2n), timerCost());
-  std::printf("%.0f\n", t);
+  // Batched as in the table, each transform on its own buffer.
+  const size_t batch = std::max<size_t>(1, 4096 / n);
+  std::vector<float> split(batch * n), signal(n, 0.5f);
+  const double t = medianOfTimedCalls(
+      [&] {
+        for (size_t k = 0; k < batch; ++k) std::copy(signal.begin(), signal.end(), split.begin() + k * n);
+      },
+      [&] {
+        for (size_t k = 0; k < batch; ++k) {
+          float* z = split.data() + k * n;
+          kernel.realForward(tables, z, z + m, log2n - 1);
+        }
+      },
+      repetitionsFor(n * batch, log2n), timerCost());
+  std::printf("%.1f\n", t / static_cast<double>(batch));
   vDSP_destroy_fftsetup(setup);
   return 0;
 }
