@@ -330,27 +330,39 @@ struct Fft {
     // One array after the other: the rows of a tile are a power of two apart and
     // share cache sets, which the rows of the other array would then evict.
     float* const arrays[2] = {re, im};
+    // The tiles go in an order that keeps few pages in use: mid's lowest bits,
+    // which (as rmid's highest) pick the page of each of rmid's rows, change
+    // slowest, so that a run of tiles finds rmid's rows in the same page each,
+    // where counting mid up turns to a new page a row for every tile: more
+    // pages than the first-level TLB holds from 2^15 points on (half the time
+    // there, the same results).
+    const unsigned pageBits = 10 - tileBits;  // column blocks in 4 KiB of floats
+    const unsigned slowBits = midBits > pageBits ? midBits - pageBits : 0, fastBits = midBits - slowBits;
+    const size_t fast = size_t{1} << fastBits;
     for (float* a : arrays) {
-      // rmid counts up in reversed order alongside mid.
-      const size_t mids = size_t{1} << midBits;
-      for (size_t mid = 0, rmid = 0; mid < mids; ++mid, rmid = reversedSuccessor(rmid, mids)) {
-        if (rmid < mid) continue;
-        typename T::V x[TW], y[TW];
+      for (size_t low = 0; low < (size_t{1} << slowBits); ++low) {
+        const size_t reversedLow = reverseBits(low, slowBits) << fastBits;
+        // rhigh counts up in reversed order alongside high.
+        for (size_t high = 0, rhigh = 0; high < fast; ++high, rhigh = reversedSuccessor(rhigh, fast)) {
+          const size_t mid = (high << slowBits) | low, rmid = reversedLow | rhigh;
+          if (rmid < mid) continue;
+          typename T::V x[TW], y[TW];
 #pragma GCC unroll 8
-        for (size_t p = 0; p < TW; ++p) x[p] = T::load(a + rowOffset[p] + mid * TW);
-        T::transposeSquare(x);
-        if (rmid == mid) {
+          for (size_t p = 0; p < TW; ++p) x[p] = T::load(a + rowOffset[p] + mid * TW);
+          T::transposeSquare(x);
+          if (rmid == mid) {
 #pragma GCC unroll 8
-          for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + mid * TW, x[p]);
-          continue;
+            for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + mid * TW, x[p]);
+            continue;
+          }
+#pragma GCC unroll 8
+          for (size_t p = 0; p < TW; ++p) y[p] = T::load(a + rowOffset[p] + rmid * TW);
+          T::transposeSquare(y);
+#pragma GCC unroll 8
+          for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + rmid * TW, x[p]);
+#pragma GCC unroll 8
+          for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + mid * TW, y[p]);
         }
-#pragma GCC unroll 8
-        for (size_t p = 0; p < TW; ++p) y[p] = T::load(a + rowOffset[p] + rmid * TW);
-        T::transposeSquare(y);
-#pragma GCC unroll 8
-        for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + rmid * TW, x[p]);
-#pragma GCC unroll 8
-        for (size_t p = 0; p < TW; ++p) T::store(a + rowOffset[p] + mid * TW, y[p]);
       }
     }
   }
