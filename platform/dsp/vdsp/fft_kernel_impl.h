@@ -187,9 +187,10 @@ struct Fft {
   }
 
   // Two radix-4 stages a pass keep the 16 points of a butterfly in registers,
-  // which sixteen registers cannot hold: the x86 kernels spill them and measured
-  // 10 to 25 % slower so than with one radix-4 stage a pass over data in the
-  // cache (the same arithmetic, so the same results either way).
+  // which sixteen registers cannot hold: the x86 kernels spill them, and with
+  // one radix-4 stage a pass over data in the cache they measured up to 15 %
+  // faster (2^9 and 2^11 to 2^13 real points; the same arithmetic, so the same
+  // results either way).
   static constexpr bool kRadix16Pass = [] {
     if constexpr (requires { O::kRadix16Pass; }) return O::kRadix16Pass;
     return false;
