@@ -44,30 +44,40 @@ struct Avx2Ops {
   }
 
   // The stages over blocks of 16 and of 4 points in one pass, two blocks of 16
-  // at a time: after the first butterfly each 128-bit half is one block of four,
-  // which the transposition turns into one position per vector.
+  // at a time (lastTwoOfChunk), transposed back into natural order.
   static constexpr bool kHasLastTwo = true;
   static void radix4LastTwo(float* re, float* im, size_t begin, size_t end, const float* tw) {
-    const size_t s = stageStride(4);
-    const auto half = [](const float* p) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(p)); };
-    const V w1r = half(tw), w1i = half(tw + s), w2r = half(tw + 2 * s), w2i = half(tw + 3 * s);
-    const V w3r = half(tw + 4 * s), w3i = half(tw + 5 * s);
+    const auto f = lastTwoFactors(tw);
     for (size_t b = begin; b < end; b += 32) {
-      Quad<Avx2Ops> a;
-      gatherQuarters(re + b, a.r);
-      gatherQuarters(im + b, a.i);
-      Quad<Avx2Ops> y = butterfly4<Avx2Ops>(a);
-      multiplyBy<Avx2Ops>(y.r[1], y.i[1], w2r, w2i);
-      multiplyBy<Avx2Ops>(y.r[2], y.i[2], w1r, w1i);
-      multiplyBy<Avx2Ops>(y.r[3], y.i[3], w3r, w3i);
-      transpose4InHalves(y.r[0], y.r[1], y.r[2], y.r[3]);
-      transpose4InHalves(y.i[0], y.i[1], y.i[2], y.i[3]);
-      Quad<Avx2Ops> z = butterfly4<Avx2Ops>(y);
+      Quad<Avx2Ops> z;
+      lastTwoOfChunk(re + b, im + b, f, z);
       transpose4InHalves(z.r[0], z.r[1], z.r[2], z.r[3]);
       transpose4InHalves(z.i[0], z.i[1], z.i[2], z.i[3]);
       scatterQuarters(re + b, z.r);
       scatterQuarters(im + b, z.i);
     }
+  }
+
+  static LastTwoFactors<Avx2Ops> lastTwoFactors(const float* tw) {
+    const size_t s = stageStride(4);
+    const auto half = [](const float* p) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(p)); };
+    return {half(tw), half(tw + s), half(tw + 2 * s), half(tw + 3 * s), half(tw + 4 * s), half(tw + 5 * s)};
+  }
+
+  // The stages over 16 and 4 points of the 32 points at re, im: after the first
+  // butterfly each 128-bit half is one block of four, which the transposition
+  // turns into one position per vector. Leaves point 4j + d in lane j of z[d].
+  static void lastTwoOfChunk(const float* re, const float* im, const LastTwoFactors<Avx2Ops>& f, Quad<Avx2Ops>& z) {
+    Quad<Avx2Ops> a;
+    gatherQuarters(re, a.r);
+    gatherQuarters(im, a.i);
+    Quad<Avx2Ops> y = butterfly4<Avx2Ops>(a);
+    multiplyBy<Avx2Ops>(y.r[1], y.i[1], f.w2r, f.w2i);
+    multiplyBy<Avx2Ops>(y.r[2], y.i[2], f.w1r, f.w1i);
+    multiplyBy<Avx2Ops>(y.r[3], y.i[3], f.w3r, f.w3i);
+    transpose4InHalves(y.r[0], y.r[1], y.r[2], y.r[3]);
+    transpose4InHalves(y.i[0], y.i[1], y.i[2], y.i[3]);
+    z = butterfly4<Avx2Ops>(y);
   }
 
   static void gatherQuarters(const float* p, V out[4]) {

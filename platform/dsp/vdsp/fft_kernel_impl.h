@@ -70,6 +70,14 @@ inline Quad<Ops> butterfly4(const Quad<Ops>& a) {
   return y;
 }
 
+// The twiddles of the stage over blocks of 16, for kernels that take the last
+// two stages in one pass: w^j, w^2j, w^3j, each in both halves of a vector
+// wider than four lanes.
+template <class Ops>
+struct LastTwoFactors {
+  typename Ops::V w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
 // (yr + i yi) * (wr + i wi), in place.
 template <class Ops>
 inline void multiplyBy(typename Ops::V& yr, typename Ops::V& yi, typename Ops::V wr, typename Ops::V wi) {
@@ -196,9 +204,11 @@ struct Fft {
     return false;
   }();
 
-  // The radix-4 stages over blocks of 2^l, 2^(l-2), ..., 4 points in [begin, end).
-  static void radix4Stages(float* re, float* im, size_t begin, size_t end, unsigned l, const FftTables& tables) {
-    while (l >= 2) {
+  // The radix-4 stages over blocks of 2^l, 2^(l-2), ... points in [begin, end),
+  // down to blocks of more than 2^last points (last even, 0 for all of them).
+  static void radix4Stages(float* re, float* im, size_t begin, size_t end, unsigned l, unsigned last,
+                           const FftTables& tables) {
+    while (l > last) {
       if (l == 4 && O::kHasLastTwo) {
         O::radix4LastTwo(re, im, begin, end, tables.stage[4]);
         l = 0;
@@ -368,6 +378,89 @@ struct Fft {
     }
   }
 
+  // Kernels with lastTwoOfChunk (the stages over 16 and 4 points of a chunk of
+  // 4W points, left with point 4j + d in lane j of vector d) take those stages
+  // and the bit reversal in one pass.
+  static constexpr bool kHasLastTwoOfChunk = requires(const float* p, Quad<Ops>& z) {
+    O::lastTwoOfChunk(p, p, O::lastTwoFactors(p), z);
+  };
+  static constexpr unsigned kTileBits = W >= 8 ? 3 : 2;  // log2 W
+  // Where it measured faster than the stages and the reversal apart (by 3 to
+  // 10 %): from two columns on, and up to 2^14 points with eight lanes, 2^13
+  // with four. On longer arrays its reads and writes, over 4 columns of W rows
+  // at once, leave the first-level cache and measured 2 to 7 % slower.
+  static constexpr unsigned kMinLastTwoAndReverseLog2m = 3 + 2 * kTileBits;
+  static constexpr unsigned kMaxLastTwoAndReverseLog2m = W >= 8 ? 14 : 13;
+
+  // The stages over blocks of 16 and of 4 points and the bit reversal in one
+  // pass, which saves writing the stages' results and reading them back, and
+  // the transposition that would put them into natural order first. Fields of
+  // an index, from the top: row h (kTileBits bits), column c (cBits), lane j
+  // (kTileBits), d (2); a chunk is one row and column. The stages leave point
+  // (h, c, j, d) in lane j of the chunk's vector d, and the reversal takes it
+  // to (rev d, rev j, rev c, rev h). So vector d of the W chunks of column c,
+  // rows in bit-reversed order and transposed, gives W vectors of the result,
+  // vector j at (rev d, rev j, rev c). The columns whose low cBits - 2 bits are
+  // b go to those whose low bits are rev b, so both sets are read before either
+  // is written. Needs log2m >= 2 + 2 kTileBits.
+  static void lastTwoAndReverse(float* re, float* im, unsigned log2m, const FftTables& tables) {
+    if constexpr (kHasLastTwoOfChunk) lastTwoAndReverseWith(re, im, log2m, O::lastTwoFactors(tables.stage[4]));
+  }
+  template <class Factors>
+  static void lastTwoAndReverseWith(float* re, float* im, unsigned log2m, const Factors& factors) {
+    constexpr unsigned tb = kTileBits;
+    const unsigned cBits = log2m - 2 - 2 * tb;
+    const unsigned highBits = cBits < 2 ? cBits : 2, lowBits = cBits - highBits;
+    const size_t rowStride = size_t{1} << (log2m - tb), columns = size_t{1} << highBits;
+    size_t reversedRow[W], reversedLane[W], reversedD[4];
+    for (size_t p = 0; p < W; ++p) reversedRow[p] = reverseBits(p, tb), reversedLane[p] = reverseBits(p, tb) << cBits;
+    for (size_t d = 0; d < 4; ++d) reversedD[d] = reverseBits(d, 2) << (tb + cBits);
+    // [set][column of the set][row]
+    Quad<Ops> z[2][4][W];
+    for (size_t b = 0; b < (size_t{1} << lowBits); ++b) {
+      const size_t rb = reverseBits(b, lowBits);
+      if (rb < b) continue;
+      const size_t lows[2] = {b, rb}, sets = rb == b ? 1 : 2;
+      for (size_t set = 0; set < sets; ++set) {
+        for (size_t k = 0; k < columns; ++k) {
+          const size_t offset = ((k << lowBits) | lows[set]) * 4 * W;
+#pragma GCC unroll 8
+          for (size_t h = 0; h < W; ++h)
+            O::lastTwoOfChunk(re + h * rowStride + offset, im + h * rowStride + offset, factors, z[set][k][h]);
+        }
+      }
+      for (size_t set = 0; set < sets; ++set) {
+        // Columns k and k + columns/2 (rev c differing in the lowest bit) fill
+        // the two halves of the same lines, so they are written together: one
+        // half at a time, the other would be evicted in between (the W vectors
+        // of a column are a power of two apart and share cache sets).
+        const size_t together = columns >= 2 ? 2 : 1, step = columns / together;
+        for (size_t d = 0; d < 4; ++d) {
+          for (size_t k = 0; k < step; ++k) {
+            V xr[2][W], xi[2][W];
+            size_t at[2];
+            for (size_t u = 0; u < together; ++u) {
+              const size_t column = k + u * step;
+              at[u] = reversedD[d] | reverseBits((column << lowBits) | lows[set], cBits);
+#pragma GCC unroll 8
+              for (size_t p = 0; p < W; ++p) {
+                xr[u][p] = z[set][column][reversedRow[p]].r[d];
+                xi[u][p] = z[set][column][reversedRow[p]].i[d];
+              }
+              O::transposeSquare(xr[u]);
+              O::transposeSquare(xi[u]);
+            }
+#pragma GCC unroll 8
+            for (size_t j = 0; j < W; ++j) {
+              for (size_t u = 0; u < together; ++u) O::store(re + (at[u] | reversedLane[j]) * W, xr[u][j]);
+              for (size_t u = 0; u < together; ++u) O::store(im + (at[u] | reversedLane[j]) * W, xi[u][j]);
+            }
+          }
+        }
+      }
+    }
+  }
+
   static void bitReverse(float* re, float* im, unsigned log2m) {
     if (W >= 8 && log2m >= 6) return bitReverseByTiles<Ops>(re, im, log2m);
     if (W >= 4 && log2m >= 4) return bitReverseByTiles<typename Ops::Narrow>(re, im, log2m);
@@ -377,6 +470,8 @@ struct Fft {
   // Forward complex FFT of m = 2^log2m points in natural order, in place.
   static void complexForward(float* re, float* im, unsigned log2m, const FftTables& tables) {
     const size_t m = size_t{1} << log2m;
+    const bool reversedLastTwo =
+        kHasLastTwoOfChunk && log2m >= kMinLastTwoAndReverseLog2m && log2m <= kMaxLastTwoAndReverseLog2m;
     unsigned l = log2m;
     if ((l & 1) && l < kRadix2FirstMinLog2 && l >= 3 && (size_t{1} << (l - 3)) >= W) {
       radix8Stage(re, im, l, tables);
@@ -388,8 +483,9 @@ struct Fft {
     if (l >= 2) {
       size_t range = size_t{1} << l;
       if (range < 64) range = m < 64 ? m : 64;
-      for (size_t b = 0; b < m; b += range) radix4Stages(re, im, b, b + range, l, tables);
+      for (size_t b = 0; b < m; b += range) radix4Stages(re, im, b, b + range, l, reversedLastTwo ? 4 : 0, tables);
     }
+    if (reversedLastTwo) return lastTwoAndReverse(re, im, log2m, tables);
     bitReverse(re, im, log2m);
   }
 

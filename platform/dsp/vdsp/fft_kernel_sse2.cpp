@@ -13,6 +13,10 @@ struct Sse2Ops : SseFourLaneOps<false> {
   static void radix4LastTwo(float* re, float* im, size_t begin, size_t end, const float* tw) {
     lastTwoStagesByFours<Sse2Ops>(re, im, begin, end, tw);
   }
+  static LastTwoFactors<Sse2Ops> lastTwoFactors(const float* tw) { return lastTwoFactorsByFours<Sse2Ops>(tw); }
+  static void lastTwoOfChunk(const float* re, const float* im, const LastTwoFactors<Sse2Ops>& f, Quad<Sse2Ops>& z) {
+    lastTwoOfBlockByFours<Sse2Ops>(re, im, f, z);
+  }
   // Without fused multiply-adds the vector stage rounds as the scalar one does.
   static void radix4LevelTwo(float* re, float* im, size_t begin, size_t end, const float* tw) {
     levelTwoByFours<Sse2Ops>(re, im, begin, end, tw);
