@@ -385,10 +385,11 @@ struct Fft {
     O::lastTwoOfChunk(p, p, O::lastTwoFactors(p), z);
   };
   static constexpr unsigned kTileBits = W >= 8 ? 3 : 2;  // log2 W
-  // Where it measured faster than the stages and the reversal apart (by 3 to
+  // Where it measured faster than the stages and the reversal apart (by up to
   // 10 %): from two columns on, and up to 2^14 points with eight lanes, 2^13
   // with four. On longer arrays its reads and writes, over 4 columns of W rows
-  // at once, leave the first-level cache and measured 2 to 7 % slower.
+  // at once, leave the first-level cache, and it measured slower in most runs
+  // (by up to 8 %).
   static constexpr unsigned kMinLastTwoAndReverseLog2m = 3 + 2 * kTileBits;
   static constexpr unsigned kMaxLastTwoAndReverseLog2m = W >= 8 ? 14 : 13;
 
