@@ -300,6 +300,9 @@ struct Fft {
     }
   }
 
+  // log2 of a tile's width: the vectors of the bit reversal have four or eight lanes.
+  static constexpr unsigned lanesLog2(size_t lanes) { return lanes >= 8 ? 3 : 2; }
+
   static size_t reverseBits(size_t x, unsigned bits) {
     size_t r = 0;
     for (unsigned b = 0; b < bits; ++b) r = (r << 1) | ((x >> b) & 1);
@@ -333,7 +336,7 @@ struct Fft {
   template <class T>
   static void bitReverseByTiles(float* re, float* im, unsigned log2m) {
     constexpr size_t TW = T::W;
-    constexpr unsigned tileBits = TW >= 8 ? 3 : 2;
+    constexpr unsigned tileBits = lanesLog2(TW);
     const unsigned midBits = log2m - 2 * tileBits;
     const size_t rowStride = size_t{1} << (log2m - tileBits);
     size_t rowOffset[TW];
@@ -384,7 +387,7 @@ struct Fft {
   static constexpr bool kHasLastTwoOfChunk = requires(const float* p, Quad<Ops>& z) {
     O::lastTwoOfChunk(p, p, O::lastTwoFactors(p), z);
   };
-  static constexpr unsigned kTileBits = W >= 8 ? 3 : 2;  // log2 W
+  static constexpr unsigned kTileBits = lanesLog2(W);
   // Where it measured faster than the stages and the reversal apart (by up to
   // 10 %): from two columns on, and up to 2^14 points with eight lanes, 2^13
   // with four. On longer arrays its reads and writes, over 4 columns of W rows
@@ -405,56 +408,55 @@ struct Fft {
   // b go to those whose low bits are rev b, so both sets are read before either
   // is written. Needs log2m >= 2 + 2 kTileBits.
   static void lastTwoAndReverse(float* re, float* im, unsigned log2m, const FftTables& tables) {
-    if constexpr (kHasLastTwoOfChunk) lastTwoAndReverseWith(re, im, log2m, O::lastTwoFactors(tables.stage[4]));
-  }
-  template <class Factors>
-  static void lastTwoAndReverseWith(float* re, float* im, unsigned log2m, const Factors& factors) {
-    constexpr unsigned tb = kTileBits;
-    const unsigned cBits = log2m - 2 - 2 * tb;
-    const unsigned highBits = cBits < 2 ? cBits : 2, lowBits = cBits - highBits;
-    const size_t rowStride = size_t{1} << (log2m - tb), columns = size_t{1} << highBits;
-    size_t reversedRow[W], reversedLane[W], reversedD[4];
-    for (size_t p = 0; p < W; ++p) reversedRow[p] = reverseBits(p, tb), reversedLane[p] = reverseBits(p, tb) << cBits;
-    for (size_t d = 0; d < 4; ++d) reversedD[d] = reverseBits(d, 2) << (tb + cBits);
-    // [set][column of the set][row]
-    Quad<Ops> z[2][4][W];
-    for (size_t b = 0; b < (size_t{1} << lowBits); ++b) {
-      const size_t rb = reverseBits(b, lowBits);
-      if (rb < b) continue;
-      const size_t lows[2] = {b, rb}, sets = rb == b ? 1 : 2;
-      for (size_t set = 0; set < sets; ++set) {
-        for (size_t k = 0; k < columns; ++k) {
-          const size_t offset = ((k << lowBits) | lows[set]) * 4 * W;
+    if constexpr (kHasLastTwoOfChunk) {
+      const auto factors = O::lastTwoFactors(tables.stage[4]);
+      constexpr unsigned tb = kTileBits;
+      const unsigned cBits = log2m - 2 - 2 * tb;
+      const unsigned highBits = cBits < 2 ? cBits : 2, lowBits = cBits - highBits;
+      const size_t rowStride = size_t{1} << (log2m - tb), columns = size_t{1} << highBits;
+      size_t reversedRow[W], reversedLane[W], reversedD[4];
+      for (size_t p = 0; p < W; ++p) reversedRow[p] = reverseBits(p, tb), reversedLane[p] = reverseBits(p, tb) << cBits;
+      for (size_t d = 0; d < 4; ++d) reversedD[d] = reverseBits(d, 2) << (tb + cBits);
+      // [set][column of the set][row]
+      Quad<Ops> z[2][4][W];
+      for (size_t b = 0; b < (size_t{1} << lowBits); ++b) {
+        const size_t rb = reverseBits(b, lowBits);
+        if (rb < b) continue;
+        const size_t lows[2] = {b, rb}, sets = rb == b ? 1 : 2;
+        for (size_t set = 0; set < sets; ++set) {
+          for (size_t k = 0; k < columns; ++k) {
+            const size_t offset = ((k << lowBits) | lows[set]) * 4 * W;
 #pragma GCC unroll 8
-          for (size_t h = 0; h < W; ++h)
-            O::lastTwoOfChunk(re + h * rowStride + offset, im + h * rowStride + offset, factors, z[set][k][h]);
+            for (size_t h = 0; h < W; ++h)
+              O::lastTwoOfChunk(re + h * rowStride + offset, im + h * rowStride + offset, factors, z[set][k][h]);
+          }
         }
-      }
-      for (size_t set = 0; set < sets; ++set) {
-        // Columns k and k + columns/2 (rev c differing in the lowest bit) fill
-        // the two halves of the same lines, so they are written together: one
-        // half at a time, the other would be evicted in between (the W vectors
-        // of a column are a power of two apart and share cache sets).
-        const size_t together = columns >= 2 ? 2 : 1, step = columns / together;
-        for (size_t d = 0; d < 4; ++d) {
-          for (size_t k = 0; k < step; ++k) {
-            V xr[2][W], xi[2][W];
-            size_t at[2];
-            for (size_t u = 0; u < together; ++u) {
-              const size_t column = k + u * step;
-              at[u] = reversedD[d] | reverseBits((column << lowBits) | lows[set], cBits);
+        for (size_t set = 0; set < sets; ++set) {
+          // Columns k and k + columns/2 (rev c differing in the lowest bit) fill
+          // the two halves of the same lines, so they are written together: one
+          // half at a time, the other would be evicted in between (the W vectors
+          // of a column are a power of two apart and share cache sets).
+          const size_t together = columns >= 2 ? 2 : 1, step = columns / together;
+          for (size_t d = 0; d < 4; ++d) {
+            for (size_t k = 0; k < step; ++k) {
+              V xr[2][W], xi[2][W];
+              size_t at[2];
+              for (size_t u = 0; u < together; ++u) {
+                const size_t column = k + u * step;
+                at[u] = reversedD[d] | reverseBits((column << lowBits) | lows[set], cBits);
 #pragma GCC unroll 8
-              for (size_t p = 0; p < W; ++p) {
-                xr[u][p] = z[set][column][reversedRow[p]].r[d];
-                xi[u][p] = z[set][column][reversedRow[p]].i[d];
+                for (size_t p = 0; p < W; ++p) {
+                  xr[u][p] = z[set][column][reversedRow[p]].r[d];
+                  xi[u][p] = z[set][column][reversedRow[p]].i[d];
+                }
+                O::transposeSquare(xr[u]);
+                O::transposeSquare(xi[u]);
               }
-              O::transposeSquare(xr[u]);
-              O::transposeSquare(xi[u]);
-            }
 #pragma GCC unroll 8
-            for (size_t j = 0; j < W; ++j) {
-              for (size_t u = 0; u < together; ++u) O::store(re + (at[u] | reversedLane[j]) * W, xr[u][j]);
-              for (size_t u = 0; u < together; ++u) O::store(im + (at[u] | reversedLane[j]) * W, xi[u][j]);
+              for (size_t j = 0; j < W; ++j) {
+                for (size_t u = 0; u < together; ++u) O::store(re + (at[u] | reversedLane[j]) * W, xr[u][j]);
+                for (size_t u = 0; u < together; ++u) O::store(im + (at[u] | reversedLane[j]) * W, xi[u][j]);
+              }
             }
           }
         }
